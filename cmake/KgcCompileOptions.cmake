@@ -1,0 +1,14 @@
+# Warning and sanitizer flags shared by every target the project builds.
+function(kgc_compile_options target)
+    if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+        target_compile_options(${target} PRIVATE -Wall -Wextra -Wconversion -Wsign-conversion -Wpedantic)
+        if(KGC_WERROR)
+            target_compile_options(${target} PRIVATE -Werror)
+        endif()
+    endif()
+endfunction()
+
+if(KGC_SANITIZE)
+    add_compile_options(-fsanitize=${KGC_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    add_link_options(-fsanitize=${KGC_SANITIZE})
+endif()

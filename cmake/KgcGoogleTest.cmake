@@ -1,0 +1,15 @@
+# GoogleTest: the installed package on the host; otherwise (cross builds, machines without
+# libgtest-dev) built from the Debian source tree, which needs no network.
+include(GoogleTest)
+if(NOT CMAKE_CROSSCOMPILING)
+    find_package(GTest CONFIG QUIET)
+endif()
+if(NOT TARGET GTest::gtest_main)
+    set(KGC_GTEST_SOURCE_DIR "/usr/src/googletest" CACHE PATH "GoogleTest sources to build from")
+    if(NOT EXISTS "${KGC_GTEST_SOURCE_DIR}/CMakeLists.txt")
+        message(FATAL_ERROR "GoogleTest not found: install libgtest-dev or googletest, or set KGC_GTEST_SOURCE_DIR")
+    endif()
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+    add_subdirectory("${KGC_GTEST_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/_googletest" EXCLUDE_FROM_ALL SYSTEM)
+endif()

@@ -1,0 +1,101 @@
+// The members of each enumeration, in declaration order, as constant-expression tables.
+//
+// These are the tables that the library's own renderer walks, so what they list is exactly what the
+// texts are made of. Each entry is the member's identifier as text and its value.
+//
+//   using namespace korvane::hardware::graphics::common::V1_0;
+//   for (const auto& member : members<Transform>()) {
+//       std::cout << member.name << " = " << static_cast<int>(member.value) << '\n';
+//   }
+//   static_assert(members<Hdr>().size() == 3);
+//   static_assert(members<Hdr>()[0].name == "DOLBY_VISION");
+//   static_assert(typeName<BufferUsage>() == "BufferUsage");
+//
+// Everything here is header-only and adds nothing to the shared object's exported symbols.
+
+#ifndef KORVANE_HARDWARE_GRAPHICS_COMMON_V1_0_MEMBERS_H
+#define KORVANE_HARDWARE_GRAPHICS_COMMON_V1_0_MEMBERS_H
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+#include <type_traits>
+
+#include <korvane/hardware/graphics/common/1.0/types.h>
+
+namespace korvane {
+namespace hardware {
+namespace graphics {
+namespace common {
+namespace V1_0 {
+
+// One member of enumeration E: its identifier and its value.
+template <typename E>
+struct Member {
+    std::string_view name;
+    E value;
+};
+
+// Specialised for each of the seven enumerations; not defined for any other type.
+template <typename E>
+struct EnumInfo;
+
+#define KORVANE_GFX_V1_0_COUNT_MEMBER(name, value) +1
+#define KORVANE_GFX_V1_0_MEMBER_ENTRY(name, value) Member<Type>{#name, Type::name},
+#define KORVANE_GFX_V1_0_ENUM_INFO(Enum, LIST)                                              \
+    template <>                                                                             \
+    struct EnumInfo<Enum> {                                                                 \
+        using Type = Enum;                                                                  \
+        static constexpr std::string_view name = #Enum;                                     \
+        static constexpr std::array<Member<Enum>, 0 LIST(KORVANE_GFX_V1_0_COUNT_MEMBER)>    \
+            members{{LIST(KORVANE_GFX_V1_0_MEMBER_ENTRY)}};                                 \
+    };
+
+KORVANE_GFX_V1_0_ENUM_INFO(PixelFormat, KORVANE_GFX_V1_0_PIXEL_FORMAT_MEMBERS)
+KORVANE_GFX_V1_0_ENUM_INFO(BufferUsage, KORVANE_GFX_V1_0_BUFFER_USAGE_MEMBERS)
+KORVANE_GFX_V1_0_ENUM_INFO(Transform, KORVANE_GFX_V1_0_TRANSFORM_MEMBERS)
+KORVANE_GFX_V1_0_ENUM_INFO(Dataspace, KORVANE_GFX_V1_0_DATASPACE_MEMBERS)
+KORVANE_GFX_V1_0_ENUM_INFO(ColorMode, KORVANE_GFX_V1_0_COLOR_MODE_MEMBERS)
+KORVANE_GFX_V1_0_ENUM_INFO(ColorTransform, KORVANE_GFX_V1_0_COLOR_TRANSFORM_MEMBERS)
+KORVANE_GFX_V1_0_ENUM_INFO(Hdr, KORVANE_GFX_V1_0_HDR_MEMBERS)
+
+#undef KORVANE_GFX_V1_0_ENUM_INFO
+#undef KORVANE_GFX_V1_0_MEMBER_ENTRY
+#undef KORVANE_GFX_V1_0_COUNT_MEMBER
+
+// The members of E in declaration order (aliases and zero-valued members included).
+template <typename E>
+constexpr const auto& members() noexcept {
+    return EnumInfo<E>::members;
+}
+
+// The name of the enumeration E itself, such as "Dataspace".
+template <typename E>
+constexpr std::string_view typeName() noexcept {
+    return EnumInfo<E>::name;
+}
+
+// Calls f(Tag<E>{}) for each of the seven enumerations, in the order of the package's listing.
+template <typename E>
+struct Tag {
+    using type = E;
+};
+
+template <typename F>
+constexpr void forEachType(F&& f) {
+    f(Tag<PixelFormat>{});
+    f(Tag<BufferUsage>{});
+    f(Tag<Transform>{});
+    f(Tag<Dataspace>{});
+    f(Tag<ColorMode>{});
+    f(Tag<ColorTransform>{});
+    f(Tag<Hdr>{});
+}
+
+}  // namespace V1_0
+}  // namespace common
+}  // namespace graphics
+}  // namespace hardware
+}  // namespace korvane
+
+#endif  // KORVANE_HARDWARE_GRAPHICS_COMMON_V1_0_MEMBERS_H

@@ -1,0 +1,109 @@
+#include <korvane/hardware/graphics/common/1.0/members.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace korvane::hardware::graphics::common::V1_0;
+
+// The tables are usable in constant expressions.
+static_assert(members<Hdr>().size() == 3);
+static_assert(members<Hdr>()[0].name == "DOLBY_VISION" && members<Hdr>()[0].value == Hdr::DOLBY_VISION);
+static_assert(members<Dataspace>()[49].name == "DISPLAY_P3_LINEAR");
+static_assert(typeName<BufferUsage>() == "BufferUsage");
+
+template <typename E>
+std::vector<std::string> zeroValuedMembers() {
+    std::vector<std::string> names;
+    for (const auto& member : members<E>()) {
+        if (static_cast<std::underlying_type_t<E>>(member.value) == 0) names.emplace_back(member.name);
+    }
+    return names;
+}
+
+// Members that share a value with an earlier member, as "LATER=EARLIER".
+template <typename E>
+std::vector<std::string> aliases() {
+    std::vector<std::string> found;
+    const auto& all = members<E>();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            if (all[i].value == all[j].value) {
+                found.push_back(std::string(all[i].name) + "=" + std::string(all[j].name));
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+using Names = std::vector<std::string>;
+
+TEST(Members, CountsZeroValuedMembersAndAliasesPerType) {
+    EXPECT_EQ(members<PixelFormat>().size(), 20U);
+    EXPECT_EQ(members<BufferUsage>().size(), 23U);
+    EXPECT_EQ(members<Transform>().size(), 5U);
+    EXPECT_EQ(members<Dataspace>().size(), 57U);
+    EXPECT_EQ(members<ColorMode>().size(), 10U);
+    EXPECT_EQ(members<ColorTransform>().size(), 7U);
+    EXPECT_EQ(members<Hdr>().size(), 3U);
+
+    EXPECT_EQ(zeroValuedMembers<PixelFormat>(), Names{});
+    EXPECT_EQ(zeroValuedMembers<BufferUsage>(), (Names{"CPU_READ_NEVER", "CPU_WRITE_NEVER"}));
+    EXPECT_EQ(zeroValuedMembers<Transform>(), Names{});
+    EXPECT_EQ(zeroValuedMembers<Dataspace>(),
+              (Names{"UNKNOWN", "STANDARD_UNSPECIFIED", "TRANSFER_UNSPECIFIED", "RANGE_UNSPECIFIED"}));
+    EXPECT_EQ(zeroValuedMembers<ColorMode>(), Names{"NATIVE"});
+    EXPECT_EQ(zeroValuedMembers<ColorTransform>(), Names{"IDENTITY"});
+    EXPECT_EQ(zeroValuedMembers<Hdr>(), Names{});
+
+    EXPECT_EQ(aliases<PixelFormat>(), Names{});
+    EXPECT_EQ(aliases<BufferUsage>(), Names{"CPU_WRITE_NEVER=CPU_READ_NEVER"});
+    EXPECT_EQ(aliases<Transform>(), Names{});
+    EXPECT_EQ(aliases<Dataspace>(),
+              (Names{"STANDARD_UNSPECIFIED=UNKNOWN", "TRANSFER_UNSPECIFIED=UNKNOWN", "RANGE_UNSPECIFIED=UNKNOWN",
+                     "DISPLAY_P3_LINEAR=DCI_P3_LINEAR"}));
+    EXPECT_EQ(aliases<ColorMode>(), Names{});
+    EXPECT_EQ(aliases<ColorTransform>(), Names{});
+    EXPECT_EQ(aliases<Hdr>(), Names{});
+}
+
+TEST(Members, NamesAreUniqueUpperCaseIdentifiers) {
+    forEachType([](auto tag) {
+        using E = typename decltype(tag)::type;
+        std::set<std::string_view> seen;
+        for (const auto& member : members<E>()) {
+            EXPECT_TRUE(seen.insert(member.name).second) << typeName<E>() << " repeats " << member.name;
+            ASSERT_FALSE(member.name.empty());
+            EXPECT_TRUE(std::isupper(static_cast<unsigned char>(member.name[0]))) << member.name;
+            for (const char c : member.name) {
+                EXPECT_TRUE(std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) ||
+                            c == '_')
+                    << typeName<E>() << "::" << member.name;
+            }
+        }
+    });
+}
+
+TEST(Members, DataspaceCombinationsAreTheirFieldsOred) {
+    const auto bits = [](Dataspace d) { return static_cast<int>(d); };
+    EXPECT_EQ(bits(Dataspace::V0_SRGB),
+              bits(Dataspace::STANDARD_BT709) | bits(Dataspace::TRANSFER_SRGB) | bits(Dataspace::RANGE_FULL));
+    EXPECT_EQ(bits(Dataspace::V0_BT601_525), bits(Dataspace::STANDARD_BT601_525) |
+                                                 bits(Dataspace::TRANSFER_SMPTE_170M) | bits(Dataspace::RANGE_LIMITED));
+    EXPECT_EQ(bits(Dataspace::BT2020_PQ),
+              bits(Dataspace::STANDARD_BT2020) | bits(Dataspace::TRANSFER_ST2084) | bits(Dataspace::RANGE_FULL));
+    EXPECT_EQ(bits(Dataspace::STANDARD_MASK), 63 << bits(Dataspace::STANDARD_SHIFT));
+    EXPECT_EQ(bits(Dataspace::TRANSFER_MASK), 31 << bits(Dataspace::TRANSFER_SHIFT));
+    EXPECT_EQ(bits(Dataspace::RANGE_MASK), 7 << bits(Dataspace::RANGE_SHIFT));
+    EXPECT_EQ(static_cast<int>(Transform::ROT_270),
+              static_cast<int>(Transform::FLIP_H) | static_cast<int>(Transform::FLIP_V) | static_cast<int>(Transform::ROT_90));
+}
+
+}  // namespace
