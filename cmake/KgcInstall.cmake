@@ -1,0 +1,46 @@
+# Install rules: headers, the shared object, the gfxcommon command, a CMake package
+# (find_package(korvane-graphics-common CONFIG) -> korvane::graphics-common) and a pkg-config file.
+include(CMakePackageConfigHelpers)
+
+set(KGC_CMAKE_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/korvane-graphics-common")
+
+install(TARGETS korvane-graphics-common EXPORT korvane-graphics-common-targets
+    LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
+    RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+# A link-time name for -lkorvane-graphics-common (pkg-config, plain Makefiles): the object's own file
+# name does not fit -lNAME. Binaries linked through it still record the SONAME.
+file(CREATE_LINK "${KGC_LIBRARY_NAME}.so" "${PROJECT_BINARY_DIR}/libkorvane-graphics-common.so" SYMBOLIC)
+install(FILES "${PROJECT_BINARY_DIR}/libkorvane-graphics-common.so" DESTINATION "${CMAKE_INSTALL_LIBDIR}")
+install(DIRECTORY include/ DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" FILES_MATCHING PATTERN "*.h")
+if(TARGET gfxcommon)
+    install(TARGETS gfxcommon RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+endif()
+
+install(EXPORT korvane-graphics-common-targets
+    FILE korvane-graphics-commonTargets.cmake
+    NAMESPACE korvane::
+    DESTINATION "${KGC_CMAKE_INSTALL_DIR}")
+configure_package_config_file(cmake/korvane-graphics-commonConfig.cmake.in
+    "${PROJECT_BINARY_DIR}/korvane-graphics-commonConfig.cmake"
+    INSTALL_DESTINATION "${KGC_CMAKE_INSTALL_DIR}")
+# Same major version: the member values and the symbols are fixed within 1.x.
+write_basic_package_version_file("${PROJECT_BINARY_DIR}/korvane-graphics-commonConfigVersion.cmake"
+    COMPATIBILITY SameMajorVersion)
+install(FILES
+    "${PROJECT_BINARY_DIR}/korvane-graphics-commonConfig.cmake"
+    "${PROJECT_BINARY_DIR}/korvane-graphics-commonConfigVersion.cmake"
+    DESTINATION "${KGC_CMAKE_INSTALL_DIR}")
+
+# The .pc file finds the prefix from its own place, so the tree can be installed with --prefix or
+# moved; absolute GNUInstallDirs paths are kept as they are.
+file(RELATIVE_PATH KGC_PC_TO_PREFIX "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
+string(REGEX REPLACE "/$" "" KGC_PC_TO_PREFIX "${KGC_PC_TO_PREFIX}")
+foreach(kind LIBDIR INCLUDEDIR)
+    if(IS_ABSOLUTE "${CMAKE_INSTALL_${kind}}")
+        set(KGC_PC_${kind} "${CMAKE_INSTALL_${kind}}")
+    else()
+        set(KGC_PC_${kind} "\${prefix}/${CMAKE_INSTALL_${kind}}")
+    endif()
+endforeach()
+configure_file(cmake/korvane-graphics-common.pc.in "${PROJECT_BINARY_DIR}/korvane-graphics-common.pc" @ONLY)
+install(FILES "${PROJECT_BINARY_DIR}/korvane-graphics-common.pc" DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")

@@ -1,0 +1,86 @@
+// Bitwise operators and stream output for the seven enumerations.
+//
+//   using namespace korvane::hardware::graphics::common::V1_0;
+//   const auto usage = BufferUsage::GPU_TEXTURE | BufferUsage::CPU_READ_OFTEN;  // unsigned long long
+//   toString<BufferUsage>(usage | BufferUsage::COMPOSER_OVERLAY);
+//   std::cout << Dataspace::V0_SRGB;  // prints "V0_SRGB", the single-value text
+//
+// `|` and `&` take members (or a member and a plain bit set of the type's underlying integer) and
+// give the underlying integer, the argument type of the flag-set texts. Header-only.
+
+#ifndef KORVANE_HARDWARE_GRAPHICS_COMMON_V1_0_OPERATORS_H
+#define KORVANE_HARDWARE_GRAPHICS_COMMON_V1_0_OPERATORS_H
+
+#include <ostream>
+#include <type_traits>
+
+#include <korvane/hardware/graphics/common/1.0/types.h>
+
+namespace korvane {
+namespace hardware {
+namespace graphics {
+namespace common {
+namespace V1_0 {
+
+namespace operators_detail {
+template <typename E>
+struct IsGraphicsEnum : std::false_type {};
+template <> struct IsGraphicsEnum<PixelFormat> : std::true_type {};
+template <> struct IsGraphicsEnum<BufferUsage> : std::true_type {};
+template <> struct IsGraphicsEnum<Transform> : std::true_type {};
+template <> struct IsGraphicsEnum<Dataspace> : std::true_type {};
+template <> struct IsGraphicsEnum<ColorMode> : std::true_type {};
+template <> struct IsGraphicsEnum<ColorTransform> : std::true_type {};
+template <> struct IsGraphicsEnum<Hdr> : std::true_type {};
+
+template <typename E, typename R = std::underlying_type_t<E>>
+using IfGraphicsEnum = std::enable_if_t<IsGraphicsEnum<E>::value, R>;
+
+template <typename E>
+constexpr auto bitsOf(E value) {
+    return static_cast<std::make_unsigned_t<std::underlying_type_t<E>>>(value);
+}
+template <typename E>
+constexpr auto bitsOf(std::underlying_type_t<E> value) {
+    return static_cast<std::make_unsigned_t<std::underlying_type_t<E>>>(value);
+}
+}  // namespace operators_detail
+
+template <typename E>
+constexpr operators_detail::IfGraphicsEnum<E> operator|(E a, E b) {
+    return static_cast<std::underlying_type_t<E>>(operators_detail::bitsOf(a) | operators_detail::bitsOf(b));
+}
+template <typename E>
+constexpr operators_detail::IfGraphicsEnum<E> operator|(std::underlying_type_t<E> a, E b) {
+    return static_cast<std::underlying_type_t<E>>(operators_detail::bitsOf<E>(a) | operators_detail::bitsOf(b));
+}
+template <typename E>
+constexpr operators_detail::IfGraphicsEnum<E> operator|(E a, std::underlying_type_t<E> b) {
+    return static_cast<std::underlying_type_t<E>>(operators_detail::bitsOf(a) | operators_detail::bitsOf<E>(b));
+}
+template <typename E>
+constexpr operators_detail::IfGraphicsEnum<E> operator&(E a, E b) {
+    return static_cast<std::underlying_type_t<E>>(operators_detail::bitsOf(a) & operators_detail::bitsOf(b));
+}
+template <typename E>
+constexpr operators_detail::IfGraphicsEnum<E> operator&(std::underlying_type_t<E> a, E b) {
+    return static_cast<std::underlying_type_t<E>>(operators_detail::bitsOf<E>(a) & operators_detail::bitsOf(b));
+}
+template <typename E>
+constexpr operators_detail::IfGraphicsEnum<E> operator&(E a, std::underlying_type_t<E> b) {
+    return static_cast<std::underlying_type_t<E>>(operators_detail::bitsOf(a) & operators_detail::bitsOf<E>(b));
+}
+
+// Writes the single-value text of `value`.
+template <typename E>
+operators_detail::IfGraphicsEnum<E, std::ostream&> operator<<(std::ostream& out, E value) {
+    return out << toString(value);
+}
+
+}  // namespace V1_0
+}  // namespace common
+}  // namespace graphics
+}  // namespace hardware
+}  // namespace korvane
+
+#endif  // KORVANE_HARDWARE_GRAPHICS_COMMON_V1_0_OPERATORS_H

@@ -1,0 +1,22 @@
+// Links against the installed library and prints one rendering of each kind.
+#include <korvane/hardware/graphics/common/1.0/members.h>
+#include <korvane/hardware/graphics/common/1.0/operators.h>
+#include <korvane/hardware/graphics/common/1.0/parse.h>
+#include <korvane/hardware/graphics/common/1.0/types.h>
+
+#include <iostream>
+#include <string>
+
+int main() {
+    using namespace korvane::hardware::graphics::common::V1_0;
+    const std::string flags = toString<Dataspace>(static_cast<int>(Dataspace::V0_SRGB));
+    const std::string usage = toString<BufferUsage>(BufferUsage::GPU_TEXTURE | BufferUsage::GPU_RENDER_TARGET);
+    std::cout << Dataspace::V0_SRGB << "\n" << flags << "\n" << usage << "\n";
+    const bool ok = flags ==
+                        "UNKNOWN | STANDARD_UNSPECIFIED | STANDARD_BT709 | TRANSFER_UNSPECIFIED | TRANSFER_SRGB | "
+                        "RANGE_UNSPECIFIED | RANGE_FULL | V0_SRGB (0x8810000)" &&
+                    usage == "CPU_READ_NEVER | CPU_WRITE_NEVER | GPU_TEXTURE | GPU_RENDER_TARGET (0x300)" &&
+                    parseFlagSet<Dataspace>(flags) == static_cast<int>(Dataspace::V0_SRGB) &&
+                    members<Dataspace>().size() == 57;
+    return ok ? 0 : 1;
+}
