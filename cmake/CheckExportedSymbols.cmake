@@ -3,6 +3,7 @@
 #   cmake -DREADELF=readelf -DLIBRARY=lib.so -DEXPECTED=abi/exported-symbols.txt \
 #         -P cmake/CheckExportedSymbols.cmake
 #
+# Only symbols that other objects can bind to count: defined, and not LOCAL.
 # The list holds "BINDING TYPE name" lines sorted by name; lines starting with '#' are comments.
 # readelf reads ELF files of any architecture, so the same check serves the cross builds.
 foreach(var READELF LIBRARY EXPECTED)
@@ -22,7 +23,9 @@ string(REPLACE "\n" ";" rows "${table}")
 set(actual "")
 foreach(row IN LISTS rows)
     if(row MATCHES "^ *[0-9]+: +[0-9a-fA-F]+ +[0-9a-fx]+ +([A-Z_]+) +([A-Z_]+) +([A-Z_]+) +([A-Z0-9_]+) +([^ ]+)")
-        if(NOT CMAKE_MATCH_4 STREQUAL "UND")
+        # Undefined entries are imports; LOCAL ones (the section symbols that the ARM linker puts in
+        # .dynsym) are not visible to other objects. Everything else is the interface.
+        if(NOT CMAKE_MATCH_4 STREQUAL "UND" AND NOT CMAKE_MATCH_2 STREQUAL "LOCAL")
             list(APPEND actual "${CMAKE_MATCH_2} ${CMAKE_MATCH_1} ${CMAKE_MATCH_5}")
         endif()
     endif()

@@ -2,6 +2,10 @@
 function(kgc_compile_options target)
     if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
         target_compile_options(${target} PRIVATE -Wall -Wextra -Wconversion -Wsign-conversion -Wpedantic)
+        if(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
+            # Notes that the ARM calling convention changed in GCC 7.1: nothing here crosses that line.
+            target_compile_options(${target} PRIVATE -Wno-psabi)
+        endif()
         if(KGC_WERROR)
             target_compile_options(${target} PRIVATE -Werror)
         endif()
