@@ -30,7 +30,8 @@ if(EXISTS "${KGC_ABI_BASELINE}")
         COMMAND ${kgc_abi_check_command}
         DEPENDS korvane-graphics-common
         COMMENT "Comparing the library with the ABI baseline ${KGC_ABI_BASELINE}")
-    if(KGC_BUILD_TESTS)
+    # A sanitizer build links its runtime in, which is not the shipped object's interface.
+    if(KGC_BUILD_TESTS AND NOT KGC_SANITIZE)
         add_test(NAME Abi.MatchesTheBaseline COMMAND ${kgc_abi_check_command})
     endif()
 else()

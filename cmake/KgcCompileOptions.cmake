@@ -12,6 +12,11 @@ function(kgc_compile_options target)
     endif()
 endfunction()
 
+if(KGC_BUILD_FUZZERS)
+    # Coverage feedback from every target, the library included; the fuzz targets add the driver.
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 if(KGC_SANITIZE)
     add_compile_options(-fsanitize=${KGC_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     add_link_options(-fsanitize=${KGC_SANITIZE})

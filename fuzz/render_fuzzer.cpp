@@ -1,0 +1,63 @@
+// The input chooses a type, a text form and a value; every text must be well formed and read back.
+//   byte 0: type (mod 7); byte 1: form (0 single value, 1 flag set, 2 hex); bytes 2..9: the value.
+
+#include <korvane/hardware/details/to_hex_string.h>
+#include <korvane/hardware/graphics/common/1.0/members.h>
+#include <korvane/hardware/graphics/common/1.0/parse.h>
+#include <korvane/hardware/graphics/common/1.0/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <type_traits>
+
+#include "text_checks.h"
+
+namespace {
+
+namespace gfx = korvane::hardware::graphics::common::V1_0;
+using kgc_fuzz::check;
+
+template <typename E>
+void renderAndCheck(int form, unsigned long long raw) {
+    using Bits = std::underlying_type_t<E>;
+    using U = std::make_unsigned_t<Bits>;
+    const auto bits = static_cast<Bits>(static_cast<U>(raw));
+    const auto value = static_cast<E>(bits);
+    switch (form) {
+        case 0: {
+            const std::string text = gfx::toString(value);
+            kgc_fuzz::checkAscii(text);
+            check(!text.empty() && text.find(' ') == std::string::npos, "single-value text with a space", text);
+            check(gfx::parseValue<E>(text) == value, "single-value text does not read back", text);
+            break;
+        }
+        case 1: {
+            const std::string text = gfx::toString<E>(bits);
+            kgc_fuzz::checkFlagSetShape(text);
+            check(gfx::parseFlagSet<E>(text) == bits, "flag-set text does not read back", text);
+            break;
+        }
+        default: {
+            const std::string text = korvane::hardware::details::toHexString(bits, true);
+            kgc_fuzz::checkAscii(text);
+            check(gfx::parse_detail::parseHex<U>(text) == static_cast<U>(bits), "hex text does not read back", text);
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 2) return 0;
+    unsigned long long raw = 0;
+    std::memcpy(&raw, data + 2, size - 2 < sizeof raw ? size - 2 : sizeof raw);
+    const int form = data[1] % 3;
+    int type = data[0] % 7;
+    gfx::forEachType([&](auto tag) {
+        if (type-- == 0) renderAndCheck<typename decltype(tag)::type>(form, raw);
+    });
+    return 0;
+}
