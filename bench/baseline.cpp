@@ -20,37 +20,37 @@ template std::string toHexString<unsigned long long>(unsigned long long, bool);
 // library about what the members are, only about how the text is put together.
 #define BASELINE_SINGLE(name, literal) \
     if (value == Enum::name) return #name;
-#define BASELINE_FLAG(name, literal)                                \
+#define BASELINE_FLAG(name, literal)                                            \
     if ((o & static_cast<Bits>(Enum::name)) == static_cast<Bits>(Enum::name)) { \
-        os += (first ? "" : " | ");                                 \
-        os += #name;                                                \
-        first = false;                                              \
-        flipped |= static_cast<Bits>(Enum::name);                   \
+        os += (first ? "" : " | ");                                             \
+        os += #name;                                                            \
+        first = false;                                                          \
+        flipped |= static_cast<Bits>(Enum::name);                               \
     }
 
-#define BASELINE_RENDERERS(Type, LIST)                                \
-    std::string toString(gfx::Type value) {                           \
-        using Enum = gfx::Type;                                       \
-        using Bits = std::underlying_type_t<Enum>;                    \
-        LIST(BASELINE_SINGLE)                                         \
-        return toHexString(static_cast<Bits>(value), true);           \
-    }                                                                 \
-    template <>                                                       \
+#define BASELINE_RENDERERS(Type, LIST)                                     \
+    std::string toString(gfx::Type value) {                                \
+        using Enum = gfx::Type;                                            \
+        using Bits = std::underlying_type_t<Enum>;                         \
+        LIST(BASELINE_SINGLE)                                              \
+        return toHexString(static_cast<Bits>(value), true);                \
+    }                                                                      \
+    template <>                                                            \
     std::string toString<gfx::Type>(std::underlying_type_t<gfx::Type> o) { \
-        using Enum = gfx::Type;                                       \
-        using Bits = std::underlying_type_t<Enum>;                    \
-        std::string os;                                               \
-        Bits flipped = 0;                                             \
-        bool first = true;                                            \
-        LIST(BASELINE_FLAG)                                           \
-        if (o != flipped) {                                           \
-            os += (first ? "" : " | ");                               \
-            os += toHexString(static_cast<Bits>(o & ~flipped), true); \
-        }                                                             \
-        os += " (";                                                   \
-        os += toHexString(o, true);                                   \
-        os += ")";                                                    \
-        return os;                                                    \
+        using Enum = gfx::Type;                                            \
+        using Bits = std::underlying_type_t<Enum>;                         \
+        std::string os;                                                    \
+        Bits flipped = 0;                                                  \
+        bool first = true;                                                 \
+        LIST(BASELINE_FLAG)                                                \
+        if (o != flipped) {                                                \
+            os += (first ? "" : " | ");                                    \
+            os += toHexString(static_cast<Bits>(o & ~flipped), true);      \
+        }                                                                  \
+        os += " (";                                                        \
+        os += toHexString(o, true);                                        \
+        os += ")";                                                         \
+        return os;                                                         \
     }
 
 BASELINE_RENDERERS(PixelFormat, KORVANE_GFX_V1_0_PIXEL_FORMAT_MEMBERS)

@@ -9,8 +9,8 @@
 
 #include "workloads.h"
 
-extern "C" __attribute__((noinline)) std::size_t measuredRuns(const workloads::Workload& workload,
-                                                             workloads::Impl impl, long runs) {
+extern "C" __attribute__((noinline)) std::size_t measuredRuns(const workloads::Workload& workload, workloads::Impl impl,
+                                                              long runs) {
     std::size_t total = 0;
     for (long i = 0; i < runs; ++i) total += workload.run(impl);
     return total;

@@ -22,7 +22,9 @@ template <typename E>
 using Bits = std::underlying_type_t<E>;
 
 // Keeps a finished string alive as far as the optimiser can tell.
-inline void escape(const void* p) { asm volatile("" : : "g"(p) : "memory"); }
+inline void escape(const void* p) {
+    asm volatile("" : : "g"(p) : "memory");
+}
 
 template <typename Render>
 std::size_t consume(Render&& render) {
@@ -116,24 +118,38 @@ Workload singleValues() {
     };
     static auto library = [](int type, unsigned long long v) -> std::string {
         switch (type) {
-            case 0: return gfx::toString(static_cast<gfx::PixelFormat>(v));
-            case 1: return gfx::toString(static_cast<gfx::BufferUsage>(v));
-            case 2: return gfx::toString(static_cast<gfx::Transform>(v));
-            case 3: return gfx::toString(static_cast<gfx::Dataspace>(v));
-            case 4: return gfx::toString(static_cast<gfx::ColorMode>(v));
-            case 5: return gfx::toString(static_cast<gfx::ColorTransform>(v));
-            default: return gfx::toString(static_cast<gfx::Hdr>(v));
+            case 0:
+                return gfx::toString(static_cast<gfx::PixelFormat>(v));
+            case 1:
+                return gfx::toString(static_cast<gfx::BufferUsage>(v));
+            case 2:
+                return gfx::toString(static_cast<gfx::Transform>(v));
+            case 3:
+                return gfx::toString(static_cast<gfx::Dataspace>(v));
+            case 4:
+                return gfx::toString(static_cast<gfx::ColorMode>(v));
+            case 5:
+                return gfx::toString(static_cast<gfx::ColorTransform>(v));
+            default:
+                return gfx::toString(static_cast<gfx::Hdr>(v));
         }
     };
     static auto base = [](int type, unsigned long long v) -> std::string {
         switch (type) {
-            case 0: return baseline::toString(static_cast<gfx::PixelFormat>(v));
-            case 1: return baseline::toString(static_cast<gfx::BufferUsage>(v));
-            case 2: return baseline::toString(static_cast<gfx::Transform>(v));
-            case 3: return baseline::toString(static_cast<gfx::Dataspace>(v));
-            case 4: return baseline::toString(static_cast<gfx::ColorMode>(v));
-            case 5: return baseline::toString(static_cast<gfx::ColorTransform>(v));
-            default: return baseline::toString(static_cast<gfx::Hdr>(v));
+            case 0:
+                return baseline::toString(static_cast<gfx::PixelFormat>(v));
+            case 1:
+                return baseline::toString(static_cast<gfx::BufferUsage>(v));
+            case 2:
+                return baseline::toString(static_cast<gfx::Transform>(v));
+            case 3:
+                return baseline::toString(static_cast<gfx::Dataspace>(v));
+            case 4:
+                return baseline::toString(static_cast<gfx::ColorMode>(v));
+            case 5:
+                return baseline::toString(static_cast<gfx::ColorTransform>(v));
+            default:
+                return baseline::toString(static_cast<gfx::Hdr>(v));
         }
     };
     return makeWorkload("single_values", std::move(values), dispatch(library), dispatch(base));
@@ -148,8 +164,12 @@ Workload hexStrings() {
         [](int v) { return baseline::toHexString(v, true); });
 }
 
-int ds(Dataspace d) { return static_cast<int>(d); }
-unsigned long long bu(BufferUsage u) { return static_cast<unsigned long long>(u); }
+int ds(Dataspace d) {
+    return static_cast<int>(d);
+}
+unsigned long long bu(BufferUsage u) {
+    return static_cast<unsigned long long>(u);
+}
 
 std::vector<Workload> build() {
     std::vector<Workload> list;
@@ -193,8 +213,8 @@ std::string firstMismatch() {
         const auto base = workload.texts(Impl::Baseline);
         for (std::size_t i = 0; i < library.size(); ++i) {
             if (library[i] != base[i]) {
-                return workload.name + " item " + std::to_string(i) + ": library \"" + library[i] +
-                       "\", baseline \"" + base[i] + "\"";
+                return workload.name + " item " + std::to_string(i) + ": library \"" + library[i] + "\", baseline \"" +
+                       base[i] + "\"";
             }
         }
     }

@@ -17,9 +17,12 @@ enum class Impl { Library, Baseline, Floor };
 
 inline const char* implName(Impl impl) {
     switch (impl) {
-        case Impl::Library: return "library";
-        case Impl::Baseline: return "baseline";
-        case Impl::Floor: return "floor";
+        case Impl::Library:
+            return "library";
+        case Impl::Baseline:
+            return "baseline";
+        case Impl::Floor:
+            return "floor";
     }
     return "?";
 }

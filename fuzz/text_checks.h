@@ -19,8 +19,9 @@ inline void check(bool ok, const char* what, std::string_view text) {
 }
 
 inline void checkAscii(std::string_view text) {
-    for (const char c : text) check(static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7f,
-                                    "character outside printable 7-bit ASCII", text);
+    for (const char c : text)
+        check(static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7f,
+              "character outside printable 7-bit ASCII", text);
 }
 
 // A flag-set text: pieces joined by " | ", then " (" hex ")". The separator never begins or ends

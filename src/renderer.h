@@ -40,9 +40,10 @@ inline constexpr std::size_t kSeparatorSize = sizeof(kSeparator) - 1;
 
 // The narrowest unsigned type with a bit for every member of E.
 template <std::size_t kMembers>
-using MemberSet = std::conditional_t<
-    kMembers <= 8, std::uint8_t,
-    std::conditional_t<kMembers <= 16, std::uint16_t, std::conditional_t<kMembers <= 32, std::uint32_t, std::uint64_t>>>;
+using MemberSet =
+    std::conditional_t<kMembers <= 8, std::uint8_t,
+                       std::conditional_t<kMembers <= 16, std::uint16_t,
+                                          std::conditional_t<kMembers <= 32, std::uint32_t, std::uint64_t>>>;
 
 template <typename E>
 constexpr std::size_t poolSize() {
@@ -107,7 +108,8 @@ constexpr CompiledTable<E> compile() {
             for (std::size_t bit = 0; bit < 8; ++bit) {
                 const std::size_t i = 8 * byte + bit;
                 if ((pattern >> bit & 1) == 0 || i >= Table::kSize) continue;
-                table.bitsOfMembers[byte][pattern] = static_cast<U>(table.bitsOfMembers[byte][pattern] | table.values[i]);
+                table.bitsOfMembers[byte][pattern] =
+                    static_cast<U>(table.bitsOfMembers[byte][pattern] | table.values[i]);
                 table.charsOfMembers[byte][pattern] = static_cast<std::uint16_t>(
                     table.charsOfMembers[byte][pattern] + table.offsets[i + 1] - table.offsets[i]);
             }
@@ -134,7 +136,9 @@ constexpr CompiledTable<E> compile() {
 template <typename E>
 inline constexpr CompiledTable<E> kTable = compile<E>();
 
-inline int lowestBit(std::uint64_t word) { return __builtin_ctzll(word); }
+inline int lowestBit(std::uint64_t word) {
+    return __builtin_ctzll(word);
+}
 
 // A string of exactly `size` characters whose contents `write(char*)` fills in, allocated once.
 template <typename Write>

@@ -6,19 +6,18 @@ namespace korvane::hardware {
 
 namespace details {
 template std::string toHexString<int, int>(int value, bool prefix);
-template std::string toHexString<unsigned long long, unsigned long long>(unsigned long long value,
-                                                                         bool prefix);
+template std::string toHexString<unsigned long long, unsigned long long>(unsigned long long value, bool prefix);
 }  // namespace details
 
 namespace graphics::common::V1_0 {
 
-#define KORVANE_GFX_V1_0_DEFINE_TO_STRING(Enum)                  \
-    std::string toString(Enum value) {                          \
-        return render::singleValueText(value);                  \
-    }                                                           \
-    template <>                                                 \
-    std::string toString<Enum>(render::Bits<Enum> bits) {       \
-        return render::flagSetText<Enum>(bits);                 \
+#define KORVANE_GFX_V1_0_DEFINE_TO_STRING(Enum)           \
+    std::string toString(Enum value) {                    \
+        return render::singleValueText(value);            \
+    }                                                     \
+    template <>                                           \
+    std::string toString<Enum>(render::Bits<Enum> bits) { \
+        return render::flagSetText<Enum>(bits);           \
     }
 
 KORVANE_GFX_V1_0_DEFINE_TO_STRING(PixelFormat)

@@ -36,8 +36,12 @@ void* allocate(std::size_t size) {
 
 }  // namespace
 
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size) {
+    return allocate(size);
+}
+void* operator new[](std::size_t size) {
+    return allocate(size);
+}
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     try {
         return allocate(size);
@@ -45,11 +49,21 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
         return nullptr;
     }
 }
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+    return operator new(size, tag);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -68,7 +82,8 @@ std::vector<Call> allCalls() {
         using E = typename decltype(tag)::type;
         for (const auto bits : kgc_test::sweepValues<E>(50)) {
             const std::string hex = kgc_test::printfHex(bits);
-            calls.push_back({std::string(typeName<E>()) + " single " + hex, [bits] { return toString(static_cast<E>(bits)); }});
+            calls.push_back(
+                {std::string(typeName<E>()) + " single " + hex, [bits] { return toString(static_cast<E>(bits)); }});
             calls.push_back({std::string(typeName<E>()) + " flags " + hex, [bits] { return toString<E>(bits); }});
         }
     });

@@ -36,7 +36,8 @@ std::vector<Call> everyFunction() {
         }
     });
     for (const int value : {0, 1, -1, 0x12345678}) calls.push_back({[value] { return toHexString(value, true); }, {}});
-    for (const unsigned long long value : {0ULL, ~0ULL}) calls.push_back({[value] { return toHexString(value, true); }, {}});
+    for (const unsigned long long value : {0ULL, ~0ULL})
+        calls.push_back({[value] { return toHexString(value, true); }, {}});
     for (Call& call : calls) call.expected = call.render();
     return calls;
 }

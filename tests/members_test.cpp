@@ -66,9 +66,8 @@ TEST(Members, CountsZeroValuedMembersAndAliasesPerType) {
     EXPECT_EQ(aliases<PixelFormat>(), Names{});
     EXPECT_EQ(aliases<BufferUsage>(), Names{"CPU_WRITE_NEVER=CPU_READ_NEVER"});
     EXPECT_EQ(aliases<Transform>(), Names{});
-    EXPECT_EQ(aliases<Dataspace>(),
-              (Names{"STANDARD_UNSPECIFIED=UNKNOWN", "TRANSFER_UNSPECIFIED=UNKNOWN", "RANGE_UNSPECIFIED=UNKNOWN",
-                     "DISPLAY_P3_LINEAR=DCI_P3_LINEAR"}));
+    EXPECT_EQ(aliases<Dataspace>(), (Names{"STANDARD_UNSPECIFIED=UNKNOWN", "TRANSFER_UNSPECIFIED=UNKNOWN",
+                                           "RANGE_UNSPECIFIED=UNKNOWN", "DISPLAY_P3_LINEAR=DCI_P3_LINEAR"}));
     EXPECT_EQ(aliases<ColorMode>(), Names{});
     EXPECT_EQ(aliases<ColorTransform>(), Names{});
     EXPECT_EQ(aliases<Hdr>(), Names{});
@@ -83,8 +82,8 @@ TEST(Members, NamesAreUniqueUpperCaseIdentifiers) {
             ASSERT_FALSE(member.name.empty());
             EXPECT_TRUE(std::isupper(static_cast<unsigned char>(member.name[0]))) << member.name;
             for (const char c : member.name) {
-                EXPECT_TRUE(std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) ||
-                            c == '_')
+                EXPECT_TRUE(std::isupper(static_cast<unsigned char>(c)) ||
+                            std::isdigit(static_cast<unsigned char>(c)) || c == '_')
                     << typeName<E>() << "::" << member.name;
             }
         }
@@ -102,8 +101,9 @@ TEST(Members, DataspaceCombinationsAreTheirFieldsOred) {
     EXPECT_EQ(bits(Dataspace::STANDARD_MASK), 63 << bits(Dataspace::STANDARD_SHIFT));
     EXPECT_EQ(bits(Dataspace::TRANSFER_MASK), 31 << bits(Dataspace::TRANSFER_SHIFT));
     EXPECT_EQ(bits(Dataspace::RANGE_MASK), 7 << bits(Dataspace::RANGE_SHIFT));
-    EXPECT_EQ(static_cast<int>(Transform::ROT_270),
-              static_cast<int>(Transform::FLIP_H) | static_cast<int>(Transform::FLIP_V) | static_cast<int>(Transform::ROT_90));
+    EXPECT_EQ(static_cast<int>(Transform::ROT_270), static_cast<int>(Transform::FLIP_H) |
+                                                        static_cast<int>(Transform::FLIP_V) |
+                                                        static_cast<int>(Transform::ROT_90));
 }
 
 }  // namespace

@@ -24,8 +24,7 @@ using Cases = std::vector<std::pair<Bits<E>, std::string_view>>;
 template <typename E>
 void expectSingleValueTexts(const Cases<E>& cases) {
     for (const auto& [value, expected] : cases) {
-        EXPECT_EQ(toString(static_cast<E>(value)), expected)
-            << typeName<E>() << " single value " << printfHex(value);
+        EXPECT_EQ(toString(static_cast<E>(value)), expected) << typeName<E>() << " single value " << printfHex(value);
     }
 }
 
@@ -185,11 +184,8 @@ TEST(DataspaceText, FlagSetsOfFieldsMasksAndShiftCounts) {
 }
 
 TEST(ColorModeText, SingleValuesAndFlagSetsOfConsecutiveCodes) {
-    expectSingleValueTexts<ColorMode>({{0, "NATIVE"},
-                                       {5, "STANDARD_BT709"},
-                                       {9, "DISPLAY_P3"},
-                                       {10, "0xa"},
-                                       {-1, "0xffffffff"}});
+    expectSingleValueTexts<ColorMode>(
+        {{0, "NATIVE"}, {5, "STANDARD_BT709"}, {9, "DISPLAY_P3"}, {10, "0xa"}, {-1, "0xffffffff"}});
     expectFlagSetTexts<ColorMode>({
         {0, "NATIVE (0)"},
         {1, "NATIVE | STANDARD_BT601_625 (0x1)"},

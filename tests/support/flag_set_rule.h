@@ -135,7 +135,8 @@ std::vector<Bits<E>> sweepValues(std::size_t randomCount = 2000) {
         values.insert(static_cast<U>(random()));
         U unionOfMembers = 0;
         for (int k = 0; k < 3; ++k) {
-            unionOfMembers = static_cast<U>(unionOfMembers | static_cast<U>(members[static_cast<std::size_t>(random() % members.size())].value));
+            unionOfMembers = static_cast<U>(
+                unionOfMembers | static_cast<U>(members[static_cast<std::size_t>(random() % members.size())].value));
         }
         values.insert(unionOfMembers);
     }

@@ -68,11 +68,21 @@ std::string jsonString(std::string_view text) {
     std::string out = "\"";
     for (const char c : text) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
             default:
                 if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) {
                     constexpr char kHex[] = "0123456789abcdef";
@@ -150,8 +160,8 @@ template <typename E>
 std::optional<Bits<E>> parseNumber(std::string_view text, std::string& error) {
     using B = Bits<E>;
     using U = std::make_unsigned_t<B>;
-    const std::string what = quoted(text) + " is not a " + std::string(gfx::typeName<E>()) + " value: expected " +
-                             valueRangeText<E>();
+    const std::string what =
+        quoted(text) + " is not a " + std::string(gfx::typeName<E>()) + " value: expected " + valueRangeText<E>();
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         std::string_view digits = text.substr(2);
         for (const char c : digits) {
@@ -196,7 +206,7 @@ std::optional<Bits<E>> parseNumber(std::string_view text, std::string& error) {
     return static_cast<B>(-static_cast<long long>(magnitude - 1) - 1);
 }
 
-std::string trimmed(std::string line) {
+std::string trimmed(const std::string& line) {
     const auto begin = line.find_first_not_of(" \t\r\n");
     if (begin == std::string::npos) return {};
     const auto end = line.find_last_not_of(" \t\r\n");
@@ -233,8 +243,8 @@ int decode(const Options& options, const std::vector<std::string>& inputs) {
         if (options.json) {
             std::cout << (firstJson ? "\n  " : ",\n  ") << "{\"type\": " << jsonString(gfx::typeName<E>())
                       << ", \"input\": " << jsonString(input) << ", \"value\": " << decimal<E>(*value)
-                      << ", \"hex\": " << jsonString(toHexString(*value, true)) << ", \"single\": " << jsonString(single)
-                      << ", \"flags\": " << jsonString(flags) << "}";
+                      << ", \"hex\": " << jsonString(toHexString(*value, true))
+                      << ", \"single\": " << jsonString(single) << ", \"flags\": " << jsonString(flags) << "}";
             firstJson = false;
         } else {
             std::cout << "single: " << single << "\nflags:  " << flags << "\n";

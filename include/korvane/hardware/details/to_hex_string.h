@@ -23,16 +23,14 @@
 
 #include <korvane/hardware/graphics/common/1.0/export.h>
 
-namespace korvane {
-namespace hardware {
-namespace details {
+namespace korvane::hardware::details {
 
 namespace hex {
 
 // The unsigned type whose bit pattern is printed for an integral type T.
 template <typename T>
-using Bits = typename std::conditional_t<std::is_same_v<T, bool>, std::enable_if<true, unsigned>,
-                                         std::make_unsigned<T>>::type;
+using Bits =
+    typename std::conditional_t<std::is_same_v<T, bool>, std::enable_if<true, unsigned>, std::make_unsigned<T>>::type;
 
 // Number of significant bits of a non-zero `bits`.
 template <typename U>
@@ -93,11 +91,9 @@ std::string toHexString(T value, bool prefix) {
 }
 
 extern template KORVANE_GFX_EXPORT std::string toHexString<int, int>(int value, bool prefix);
-extern template KORVANE_GFX_EXPORT std::string
-toHexString<unsigned long long, unsigned long long>(unsigned long long value, bool prefix);
+extern template KORVANE_GFX_EXPORT std::string toHexString<unsigned long long, unsigned long long>(
+    unsigned long long value, bool prefix);
 
-}  // namespace details
-}  // namespace hardware
-}  // namespace korvane
+}  // namespace korvane::hardware::details
 
 #endif  // KORVANE_HARDWARE_DETAILS_TO_HEX_STRING_H

@@ -23,11 +23,7 @@
 
 #include <korvane/hardware/graphics/common/1.0/types.h>
 
-namespace korvane {
-namespace hardware {
-namespace graphics {
-namespace common {
-namespace V1_0 {
+namespace korvane::hardware::graphics::common::V1_0 {
 
 // One member of enumeration E: its identifier and its value.
 template <typename E>
@@ -42,13 +38,13 @@ struct EnumInfo;
 
 #define KORVANE_GFX_V1_0_COUNT_MEMBER(name, value) +1
 #define KORVANE_GFX_V1_0_MEMBER_ENTRY(name, value) Member<Type>{#name, Type::name},
-#define KORVANE_GFX_V1_0_ENUM_INFO(Enum, LIST)                                              \
-    template <>                                                                             \
-    struct EnumInfo<Enum> {                                                                 \
-        using Type = Enum;                                                                  \
-        static constexpr std::string_view name = #Enum;                                     \
-        static constexpr std::array<Member<Enum>, 0 LIST(KORVANE_GFX_V1_0_COUNT_MEMBER)>    \
-            members{{LIST(KORVANE_GFX_V1_0_MEMBER_ENTRY)}};                                 \
+#define KORVANE_GFX_V1_0_ENUM_INFO(Enum, LIST)                                                    \
+    template <>                                                                                   \
+    struct EnumInfo<Enum> {                                                                       \
+        using Type = Enum;                                                                        \
+        static constexpr std::string_view name = #Enum;                                           \
+        static constexpr std::array<Member<Enum>, 0 LIST(KORVANE_GFX_V1_0_COUNT_MEMBER)> members{ \
+            {LIST(KORVANE_GFX_V1_0_MEMBER_ENTRY)}};                                               \
     };
 
 KORVANE_GFX_V1_0_ENUM_INFO(PixelFormat, KORVANE_GFX_V1_0_PIXEL_FORMAT_MEMBERS)
@@ -92,10 +88,6 @@ constexpr void forEachType(F&& f) {
     f(Tag<Hdr>{});
 }
 
-}  // namespace V1_0
-}  // namespace common
-}  // namespace graphics
-}  // namespace hardware
-}  // namespace korvane
+}  // namespace korvane::hardware::graphics::common::V1_0
 
 #endif  // KORVANE_HARDWARE_GRAPHICS_COMMON_V1_0_MEMBERS_H

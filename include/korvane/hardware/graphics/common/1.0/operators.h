@@ -16,22 +16,25 @@
 
 #include <korvane/hardware/graphics/common/1.0/types.h>
 
-namespace korvane {
-namespace hardware {
-namespace graphics {
-namespace common {
-namespace V1_0 {
+namespace korvane::hardware::graphics::common::V1_0 {
 
 namespace operators_detail {
 template <typename E>
 struct IsGraphicsEnum : std::false_type {};
-template <> struct IsGraphicsEnum<PixelFormat> : std::true_type {};
-template <> struct IsGraphicsEnum<BufferUsage> : std::true_type {};
-template <> struct IsGraphicsEnum<Transform> : std::true_type {};
-template <> struct IsGraphicsEnum<Dataspace> : std::true_type {};
-template <> struct IsGraphicsEnum<ColorMode> : std::true_type {};
-template <> struct IsGraphicsEnum<ColorTransform> : std::true_type {};
-template <> struct IsGraphicsEnum<Hdr> : std::true_type {};
+template <>
+struct IsGraphicsEnum<PixelFormat> : std::true_type {};
+template <>
+struct IsGraphicsEnum<BufferUsage> : std::true_type {};
+template <>
+struct IsGraphicsEnum<Transform> : std::true_type {};
+template <>
+struct IsGraphicsEnum<Dataspace> : std::true_type {};
+template <>
+struct IsGraphicsEnum<ColorMode> : std::true_type {};
+template <>
+struct IsGraphicsEnum<ColorTransform> : std::true_type {};
+template <>
+struct IsGraphicsEnum<Hdr> : std::true_type {};
 
 template <typename E, typename R = std::underlying_type_t<E>>
 using IfGraphicsEnum = std::enable_if_t<IsGraphicsEnum<E>::value, R>;
@@ -77,10 +80,6 @@ operators_detail::IfGraphicsEnum<E, std::ostream&> operator<<(std::ostream& out,
     return out << toString(value);
 }
 
-}  // namespace V1_0
-}  // namespace common
-}  // namespace graphics
-}  // namespace hardware
-}  // namespace korvane
+}  // namespace korvane::hardware::graphics::common::V1_0
 
 #endif  // KORVANE_HARDWARE_GRAPHICS_COMMON_V1_0_OPERATORS_H

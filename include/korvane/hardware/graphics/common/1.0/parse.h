@@ -26,15 +26,13 @@
 
 #include <korvane/hardware/graphics/common/1.0/members.h>
 
-namespace korvane {
-namespace hardware {
-namespace graphics {
-namespace common {
-namespace V1_0 {
+namespace korvane::hardware::graphics::common::V1_0 {
 
 namespace parse_detail {
 
-constexpr bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+constexpr bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 constexpr std::string_view trim(std::string_view text) {
     while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
@@ -128,10 +126,6 @@ constexpr std::optional<std::underlying_type_t<E>> parseFlagSet(std::string_view
     return static_cast<Bits>(bits);
 }
 
-}  // namespace V1_0
-}  // namespace common
-}  // namespace graphics
-}  // namespace hardware
-}  // namespace korvane
+}  // namespace korvane::hardware::graphics::common::V1_0
 
 #endif  // KORVANE_HARDWARE_GRAPHICS_COMMON_V1_0_PARSE_H

@@ -38,11 +38,7 @@
 #include <korvane/hardware/graphics/common/1.0/detail/member_lists.h>
 #include <korvane/hardware/graphics/common/1.0/export.h>
 
-namespace korvane {
-namespace hardware {
-namespace graphics {
-namespace common {
-namespace V1_0 {
+namespace korvane::hardware::graphics::common::V1_0 {
 
 // The exported signatures spell the parameter types `int` and `unsigned long long`; these are the
 // signed 32-bit and unsigned 64-bit types on every supported target.
@@ -55,9 +51,7 @@ enum class PixelFormat : int { KORVANE_GFX_V1_0_PIXEL_FORMAT_MEMBERS(KORVANE_GFX
 
 // How a buffer is used: CPU read and write frequency fields (bits 0-3 and 4-7), producer and
 // consumer bits, and vendor bits 28-31 and 48-63.
-enum class BufferUsage : unsigned long long {
-    KORVANE_GFX_V1_0_BUFFER_USAGE_MEMBERS(KORVANE_GFX_V1_0_ENUMERATOR)
-};
+enum class BufferUsage : unsigned long long { KORVANE_GFX_V1_0_BUFFER_USAGE_MEMBERS(KORVANE_GFX_V1_0_ENUMERATOR) };
 
 // Flip and rotation bits; ROT_180 and ROT_270 are combinations of them.
 enum class Transform : int { KORVANE_GFX_V1_0_TRANSFORM_MEMBERS(KORVANE_GFX_V1_0_ENUMERATOR) };
@@ -70,9 +64,7 @@ enum class Dataspace : int { KORVANE_GFX_V1_0_DATASPACE_MEMBERS(KORVANE_GFX_V1_0
 enum class ColorMode : int { KORVANE_GFX_V1_0_COLOR_MODE_MEMBERS(KORVANE_GFX_V1_0_ENUMERATOR) };
 
 // Kind of colour transform. Consecutive codes.
-enum class ColorTransform : int {
-    KORVANE_GFX_V1_0_COLOR_TRANSFORM_MEMBERS(KORVANE_GFX_V1_0_ENUMERATOR)
-};
+enum class ColorTransform : int { KORVANE_GFX_V1_0_COLOR_TRANSFORM_MEMBERS(KORVANE_GFX_V1_0_ENUMERATOR) };
 
 // High-dynamic-range format.
 enum class Hdr : int { KORVANE_GFX_V1_0_HDR_MEMBERS(KORVANE_GFX_V1_0_ENUMERATOR) };
@@ -114,10 +106,6 @@ KORVANE_GFX_EXPORT std::string toString<ColorTransform>(int bits);
 template <>
 KORVANE_GFX_EXPORT std::string toString<Hdr>(int bits);
 
-}  // namespace V1_0
-}  // namespace common
-}  // namespace graphics
-}  // namespace hardware
-}  // namespace korvane
+}  // namespace korvane::hardware::graphics::common::V1_0
 
 #endif  // KORVANE_HARDWARE_GRAPHICS_COMMON_V1_0_TYPES_H

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Formatting and static analysis. Fails on any clang-format difference in the project's C++ files,
+# and on any clang-tidy finding in src/, include/ (every public header, through a translation unit
+# of its own) and tools/.
+#
+#   tools/lint.sh            check
+#   tools/lint.sh --fix      rewrite the files with clang-format first
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+mapfile -t sources < <(git ls-files '*.h' '*.cpp')
+if [[ "${1:-}" == "--fix" ]]; then
+    clang-format -i "${sources[@]}"
+fi
+echo "clang-format: ${#sources[@]} files"
+clang-format --dry-run --Werror "${sources[@]}"
+
+cmake --preset lint >/dev/null
+cmake --build build-lint --target kgc_header_check >/dev/null
+mapfile -t units < <(git ls-files 'src/*.cpp' 'tools/*.cpp'; ls build-lint/tests/header_check/*.cpp)
+echo "clang-tidy: ${#units[@]} translation units"
+clang-tidy --quiet -p build-lint "${units[@]}" 2> >(grep -v "warnings generated" >&2)
+echo "lint: clean"
