@@ -37,6 +37,13 @@ void renderAndCheck(int form, unsigned long long raw) {
             const std::string text = gfx::toString<E>(bits);
             kgc_fuzz::checkFlagSetShape(text);
             check(gfx::parseFlagSet<E>(text) == bits, "flag-set text does not read back", text);
+            // Every member whose bits are all present is listed, and nothing else is.
+            std::size_t qualifying = 0;
+            for (const auto& member : gfx::members<E>()) {
+                const auto memberBits = static_cast<U>(member.value);
+                if ((static_cast<U>(bits) & memberBits) == memberBits) ++qualifying;
+            }
+            check(kgc_fuzz::countNames(text) == qualifying, "flag-set text lists the wrong members", text);
             break;
         }
         default: {

@@ -38,6 +38,19 @@ inline void checkFlagSetShape(std::string_view text) {
     check(pieces.find("||") == std::string_view::npos, "doubled bar", text);
 }
 
+// The number of member names among the pieces of a flag-set text (pieces other than a hex leftover).
+inline std::size_t countNames(std::string_view text) {
+    const std::string_view pieces = text.substr(0, text.rfind(" ("));
+    std::size_t names = 0;
+    for (std::size_t start = 0; !pieces.empty();) {
+        const std::size_t end = pieces.find(" | ", start);
+        if (pieces.substr(start, 2) != "0x") ++names;
+        if (end == std::string_view::npos) break;
+        start = end + 3;
+    }
+    return names;
+}
+
 }  // namespace kgc_fuzz
 
 #endif  // KORVANE_GRAPHICS_COMMON_FUZZ_TEXT_CHECKS_H
