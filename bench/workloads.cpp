@@ -93,6 +93,24 @@ Workload smallFlagSets(std::string name) {
         });
 }
 
+template <typename E>
+std::string librarySingleValue(unsigned long long v) {
+    return gfx::toString(static_cast<E>(v));
+}
+
+template <typename E>
+std::string baselineSingleValue(unsigned long long v) {
+    return baseline::toString(static_cast<E>(v));
+}
+
+// The single-value functions of the listed types, indexed in the order of gfx::forEachType.
+template <typename... E>
+struct SingleValueRenderers {
+    using Render = std::string (*)(unsigned long long);
+    static constexpr Render kLibrary[] = {&librarySingleValue<E>...};
+    static constexpr Render kBaseline[] = {&baselineSingleValue<E>...};
+};
+
 // Single values of all seven types: every member value of each type and as many values that no
 // member has, so that named and unnamed values are equally represented.
 Workload singleValues() {
@@ -113,46 +131,12 @@ Workload singleValues() {
         }
         ++type;
     });
-    auto dispatch = [](auto& impl) {
-        return [&impl](std::pair<int, unsigned long long> item) { return impl(item.first, item.second); };
-    };
-    static auto library = [](int type, unsigned long long v) -> std::string {
-        switch (type) {
-            case 0:
-                return gfx::toString(static_cast<gfx::PixelFormat>(v));
-            case 1:
-                return gfx::toString(static_cast<gfx::BufferUsage>(v));
-            case 2:
-                return gfx::toString(static_cast<gfx::Transform>(v));
-            case 3:
-                return gfx::toString(static_cast<gfx::Dataspace>(v));
-            case 4:
-                return gfx::toString(static_cast<gfx::ColorMode>(v));
-            case 5:
-                return gfx::toString(static_cast<gfx::ColorTransform>(v));
-            default:
-                return gfx::toString(static_cast<gfx::Hdr>(v));
-        }
-    };
-    static auto base = [](int type, unsigned long long v) -> std::string {
-        switch (type) {
-            case 0:
-                return baseline::toString(static_cast<gfx::PixelFormat>(v));
-            case 1:
-                return baseline::toString(static_cast<gfx::BufferUsage>(v));
-            case 2:
-                return baseline::toString(static_cast<gfx::Transform>(v));
-            case 3:
-                return baseline::toString(static_cast<gfx::Dataspace>(v));
-            case 4:
-                return baseline::toString(static_cast<gfx::ColorMode>(v));
-            case 5:
-                return baseline::toString(static_cast<gfx::ColorTransform>(v));
-            default:
-                return baseline::toString(static_cast<gfx::Hdr>(v));
-        }
-    };
-    return makeWorkload("single_values", std::move(values), dispatch(library), dispatch(base));
+    using Renderers = SingleValueRenderers<gfx::PixelFormat, gfx::BufferUsage, gfx::Transform, gfx::Dataspace,
+                                           gfx::ColorMode, gfx::ColorTransform, gfx::Hdr>;
+    return makeWorkload(
+        "single_values", std::move(values),
+        [](std::pair<int, unsigned long long> item) { return Renderers::kLibrary[item.first](item.second); },
+        [](std::pair<int, unsigned long long> item) { return Renderers::kBaseline[item.first](item.second); });
 }
 
 Workload hexStrings() {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "support/flag_set_rule.h"
+#include "support/every_call.h"
 
 namespace {
 
@@ -67,33 +67,10 @@ void operator delete[](void* p, std::size_t) noexcept {
 
 namespace {
 
-using namespace korvane::hardware::graphics::common::V1_0;
-using korvane::hardware::details::toHexString;
+using kgc_test::Call;
 
-struct Call {
-    std::string label;
-    std::function<std::string()> render;
-};
-
-// Every function of the library over a sweep of values, short and long texts alike.
 std::vector<Call> allCalls() {
-    std::vector<Call> calls;
-    forEachType([&](auto tag) {
-        using E = typename decltype(tag)::type;
-        for (const auto bits : kgc_test::sweepValues<E>(50)) {
-            const std::string hex = kgc_test::printfHex(bits);
-            calls.push_back(
-                {std::string(typeName<E>()) + " single " + hex, [bits] { return toString(static_cast<E>(bits)); }});
-            calls.push_back({std::string(typeName<E>()) + " flags " + hex, [bits] { return toString<E>(bits); }});
-        }
-    });
-    for (const int value : {0, 1, -1, 0x7fffffff}) {
-        calls.push_back({"toHexString(int) " + std::to_string(value), [value] { return toHexString(value, true); }});
-    }
-    for (const unsigned long long value : {0ULL, 0xffULL, ~0ULL}) {
-        calls.push_back({"toHexString(ull) " + std::to_string(value), [value] { return toHexString(value, true); }});
-    }
-    return calls;
+    return kgc_test::everyCall(50);
 }
 
 long countAllocations(const Call& call, std::string& result) {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "support/flag_set_rule.h"
+#include "support/every_call.h"
 
 namespace {
 
@@ -38,15 +38,7 @@ private:
 
 std::vector<std::string> allTexts() {
     std::vector<std::string> texts;
-    texts.push_back(toHexString(0x12345678));
-    texts.push_back(toHexString(~0ULL));
-    forEachType([&](auto tag) {
-        using E = typename decltype(tag)::type;
-        for (const auto bits : kgc_test::sweepValues<E>(200)) {
-            texts.push_back(toString(static_cast<E>(bits)));
-            texts.push_back(toString<E>(bits));
-        }
-    });
+    for (const kgc_test::Call& call : kgc_test::everyCall(200)) texts.push_back(call.render());
     return texts;
 }
 

@@ -72,8 +72,7 @@ TEST(ParseFlagSet, AcceptsTheTextsAndLooserSpellings) {
 template <typename E>
 class ParseRoundTrip : public ::testing::Test {};
 
-using AllTypes = ::testing::Types<PixelFormat, BufferUsage, Transform, Dataspace, ColorMode, ColorTransform, Hdr>;
-TYPED_TEST_SUITE(ParseRoundTrip, AllTypes);
+TYPED_TEST_SUITE(ParseRoundTrip, kgc_test::AllTypes);
 
 TYPED_TEST(ParseRoundTrip, BothTextsReadBackToTheirValue) {
     for (const auto bits : kgc_test::sweepValues<TypeParam>()) {

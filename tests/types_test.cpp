@@ -232,8 +232,7 @@ TEST(HdrText, SingleValuesAndFlagSets) {
 template <typename E>
 class TextRuleSweep : public ::testing::Test {};
 
-using AllTypes = ::testing::Types<PixelFormat, BufferUsage, Transform, Dataspace, ColorMode, ColorTransform, Hdr>;
-TYPED_TEST_SUITE(TextRuleSweep, AllTypes);
+TYPED_TEST_SUITE(TextRuleSweep, kgc_test::AllTypes);
 
 TYPED_TEST(TextRuleSweep, FlagSetTextObeysTheRule) {
     for (const auto bits : kgc_test::sweepValues<TypeParam>()) {

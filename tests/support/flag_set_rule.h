@@ -29,6 +29,9 @@ using Bits = std::underlying_type_t<E>;
 template <typename E>
 using Unsigned = std::make_unsigned_t<Bits<E>>;
 
+using AllTypes = ::testing::Types<gfx::PixelFormat, gfx::BufferUsage, gfx::Transform, gfx::Dataspace, gfx::ColorMode,
+                                  gfx::ColorTransform, gfx::Hdr>;
+
 // "%#llx" of the value's bit pattern: the classic form of the library's hex text.
 template <typename Integer>
 std::string printfHex(Integer value) {

@@ -49,30 +49,25 @@ constexpr auto bitsOf(std::underlying_type_t<E> value) {
 }
 }  // namespace operators_detail
 
-template <typename E>
-constexpr operators_detail::IfGraphicsEnum<E> operator|(E a, E b) {
-    return static_cast<std::underlying_type_t<E>>(operators_detail::bitsOf(a) | operators_detail::bitsOf(b));
-}
-template <typename E>
-constexpr operators_detail::IfGraphicsEnum<E> operator|(std::underlying_type_t<E> a, E b) {
-    return static_cast<std::underlying_type_t<E>>(operators_detail::bitsOf<E>(a) | operators_detail::bitsOf(b));
-}
-template <typename E>
-constexpr operators_detail::IfGraphicsEnum<E> operator|(E a, std::underlying_type_t<E> b) {
-    return static_cast<std::underlying_type_t<E>>(operators_detail::bitsOf(a) | operators_detail::bitsOf<E>(b));
-}
-template <typename E>
-constexpr operators_detail::IfGraphicsEnum<E> operator&(E a, E b) {
-    return static_cast<std::underlying_type_t<E>>(operators_detail::bitsOf(a) & operators_detail::bitsOf(b));
-}
-template <typename E>
-constexpr operators_detail::IfGraphicsEnum<E> operator&(std::underlying_type_t<E> a, E b) {
-    return static_cast<std::underlying_type_t<E>>(operators_detail::bitsOf<E>(a) & operators_detail::bitsOf(b));
-}
-template <typename E>
-constexpr operators_detail::IfGraphicsEnum<E> operator&(E a, std::underlying_type_t<E> b) {
-    return static_cast<std::underlying_type_t<E>>(operators_detail::bitsOf(a) & operators_detail::bitsOf<E>(b));
-}
+// Each operator takes two members, or a member and a bit set on either side.
+#define KORVANE_GFX_V1_0_BITWISE_OPERATOR(op)                                                                         \
+    template <typename E>                                                                                             \
+    constexpr operators_detail::IfGraphicsEnum<E> operator op(E a, E b) {                                             \
+        return static_cast<std::underlying_type_t<E>>(operators_detail::bitsOf(a) op operators_detail::bitsOf(b));    \
+    }                                                                                                                 \
+    template <typename E>                                                                                             \
+    constexpr operators_detail::IfGraphicsEnum<E> operator op(std::underlying_type_t<E> a, E b) {                     \
+        return static_cast<std::underlying_type_t<E>>(operators_detail::bitsOf<E>(a) op operators_detail::bitsOf(b)); \
+    }                                                                                                                 \
+    template <typename E>                                                                                             \
+    constexpr operators_detail::IfGraphicsEnum<E> operator op(E a, std::underlying_type_t<E> b) {                     \
+        return static_cast<std::underlying_type_t<E>>(operators_detail::bitsOf(a) op operators_detail::bitsOf<E>(b)); \
+    }
+
+KORVANE_GFX_V1_0_BITWISE_OPERATOR(|)
+KORVANE_GFX_V1_0_BITWISE_OPERATOR(&)
+
+#undef KORVANE_GFX_V1_0_BITWISE_OPERATOR
 
 // Writes the single-value text of `value`.
 template <typename E>
