@@ -20,21 +20,10 @@ namespace korvane::hardware::graphics::common::V1_0 {
 
 namespace operators_detail {
 template <typename E>
-struct IsGraphicsEnum : std::false_type {};
-template <>
-struct IsGraphicsEnum<PixelFormat> : std::true_type {};
-template <>
-struct IsGraphicsEnum<BufferUsage> : std::true_type {};
-template <>
-struct IsGraphicsEnum<Transform> : std::true_type {};
-template <>
-struct IsGraphicsEnum<Dataspace> : std::true_type {};
-template <>
-struct IsGraphicsEnum<ColorMode> : std::true_type {};
-template <>
-struct IsGraphicsEnum<ColorTransform> : std::true_type {};
-template <>
-struct IsGraphicsEnum<Hdr> : std::true_type {};
+struct IsGraphicsEnum
+    : std::disjunction<std::is_same<E, PixelFormat>, std::is_same<E, BufferUsage>, std::is_same<E, Transform>,
+                       std::is_same<E, Dataspace>, std::is_same<E, ColorMode>, std::is_same<E, ColorTransform>,
+                       std::is_same<E, Hdr>> {};
 
 template <typename E, typename R = std::underlying_type_t<E>>
 using IfGraphicsEnum = std::enable_if_t<IsGraphicsEnum<E>::value, R>;
