@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <random>

@@ -142,12 +142,6 @@ bool withType(std::string_view name, F&& f) {
 template <typename E>
 using Bits = std::underlying_type_t<E>;
 
-// The decimal text of a value: signed for the 32-bit types, unsigned for BufferUsage.
-template <typename E>
-std::string decimal(Bits<E> value) {
-    return std::to_string(value);
-}
-
 template <typename E>
 std::string valueRangeText() {
     using Limits = std::numeric_limits<Bits<E>>;
@@ -242,7 +236,7 @@ int decode(const Options& options, const std::vector<std::string>& inputs) {
         const std::string flags = gfx::toString<E>(*value);
         if (options.json) {
             std::cout << (firstJson ? "\n  " : ",\n  ") << "{\"type\": " << jsonString(gfx::typeName<E>())
-                      << ", \"input\": " << jsonString(input) << ", \"value\": " << decimal<E>(*value)
+                      << ", \"input\": " << jsonString(input) << ", \"value\": " << *value
                       << ", \"hex\": " << jsonString(toHexString(*value, true))
                       << ", \"single\": " << jsonString(single) << ", \"flags\": " << jsonString(flags) << "}";
             firstJson = false;
@@ -267,9 +261,9 @@ int encode(const Options& options, const std::string& text) {
     const std::string hex = toHexString(*value, true);
     if (options.json) {
         std::cout << "{\"type\": " << jsonString(gfx::typeName<E>()) << ", \"text\": " << jsonString(text)
-                  << ", \"value\": " << decimal<E>(*value) << ", \"hex\": " << jsonString(hex) << "}\n";
+                  << ", \"value\": " << *value << ", \"hex\": " << jsonString(hex) << "}\n";
     } else {
-        std::cout << hex << " " << decimal<E>(*value) << "\n";
+        std::cout << hex << " " << *value << "\n";
     }
     return 0;
 }
@@ -282,8 +276,7 @@ int list(const Options& options) {
         for (const auto& member : gfx::members<E>()) {
             const auto value = static_cast<Bits<E>>(member.value);
             std::cout << (first ? "\n  " : ",\n  ") << "{\"name\": " << jsonString(member.name)
-                      << ", \"value\": " << decimal<E>(value) << ", \"hex\": " << jsonString(toHexString(value, true))
-                      << "}";
+                      << ", \"value\": " << value << ", \"hex\": " << jsonString(toHexString(value, true)) << "}";
             first = false;
         }
         std::cout << "\n]}\n";
