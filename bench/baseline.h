@@ -16,18 +16,18 @@ namespace gfx = korvane::hardware::graphics::common::V1_0;
 template <typename T>
 std::string toHexString(T value, bool prefix);
 
-std::string toString(gfx::PixelFormat value);
-std::string toString(gfx::BufferUsage value);
-std::string toString(gfx::Transform value);
-std::string toString(gfx::Dataspace value);
-std::string toString(gfx::ColorMode value);
-std::string toString(gfx::ColorTransform value);
-std::string toString(gfx::Hdr value);
+template <typename E>
+std::string singleValueText(E value);
+template <typename E>
+std::string flagSetText(gfx::Bits<E> bits);
 
-template <typename T>
-std::string toString(int bits);
-template <typename T>
-std::string toString(unsigned long long bits);
+#define BASELINE_DECLARE(Enum, LIST)                         \
+    template <>                                              \
+    std::string singleValueText<gfx::Enum>(gfx::Enum value); \
+    template <>                                              \
+    std::string flagSetText<gfx::Enum>(gfx::Bits<gfx::Enum> bits);
+KORVANE_GFX_V1_0_TYPES(BASELINE_DECLARE)
+#undef BASELINE_DECLARE
 
 }  // namespace baseline
 

@@ -18,8 +18,7 @@ namespace gfx = korvane::hardware::graphics::common::V1_0;
 using gfx::BufferUsage;
 using gfx::Dataspace;
 
-template <typename E>
-using Bits = std::underlying_type_t<E>;
+using gfx::Bits;
 
 // Keeps a finished string alive as far as the optimiser can tell.
 inline void escape(const void* p) {
@@ -71,7 +70,7 @@ template <typename E>
 Workload flagSets(std::string name, std::vector<Bits<E>> values) {
     return makeWorkload(
         std::move(name), std::move(values), [](Bits<E> v) { return gfx::toString<E>(v); },
-        [](Bits<E> v) { return baseline::toString<E>(v); });
+        [](Bits<E> v) { return baseline::flagSetText<E>(v); });
 }
 
 template <typename E, typename... More>
@@ -88,7 +87,7 @@ Workload smallFlagSets(std::string name) {
             return fns[item.first](item.second);
         },
         [](std::pair<int, int> item) {
-            std::string (*const fns[])(int) = {&baseline::toString<E>, &baseline::toString<More>...};
+            std::string (*const fns[])(int) = {&baseline::flagSetText<E>, &baseline::flagSetText<More>...};
             return fns[item.first](item.second);
         });
 }
@@ -100,18 +99,20 @@ std::string librarySingleValue(unsigned long long v) {
 
 template <typename E>
 std::string baselineSingleValue(unsigned long long v) {
-    return baseline::toString(static_cast<E>(v));
+    return baseline::singleValueText(static_cast<E>(v));
 }
 
-// The single-value functions of the listed types, indexed in the order of gfx::forEachType.
+// The single-value functions of every type, indexed in the order of gfx::forEachType.
+template <typename List>
+struct SingleValueRenderers;
 template <typename... E>
-struct SingleValueRenderers {
+struct SingleValueRenderers<gfx::TypeList<E...>> {
     using Render = std::string (*)(unsigned long long);
     static constexpr Render kLibrary[] = {&librarySingleValue<E>...};
     static constexpr Render kBaseline[] = {&baselineSingleValue<E>...};
 };
 
-// Single values of all seven types: every member value of each type and as many values that no
+// Single values of every type: every member value of each type and as many values that no
 // member has, so that named and unnamed values are equally represented.
 Workload singleValues() {
     std::vector<std::pair<int, unsigned long long>> values;
@@ -131,8 +132,7 @@ Workload singleValues() {
         }
         ++type;
     });
-    using Renderers = SingleValueRenderers<gfx::PixelFormat, gfx::BufferUsage, gfx::Transform, gfx::Dataspace,
-                                           gfx::ColorMode, gfx::ColorTransform, gfx::Hdr>;
+    using Renderers = SingleValueRenderers<gfx::Types>;
     return makeWorkload(
         "single_values", std::move(values),
         [](std::pair<int, unsigned long long> item) { return Renderers::kLibrary[item.first](item.second); },

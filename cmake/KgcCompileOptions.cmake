@@ -1,7 +1,10 @@
-# Warning and sanitizer flags shared by every target the project builds.
+# Warning and sanitizer flags shared by every target the project builds, and by the consumer
+# project that tests the installed package.
+set(KGC_WARNING_FLAGS -Wall -Wextra -Wconversion -Wsign-conversion -Wpedantic)
+
 function(kgc_compile_options target)
     if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-        target_compile_options(${target} PRIVATE -Wall -Wextra -Wconversion -Wsign-conversion -Wpedantic)
+        target_compile_options(${target} PRIVATE ${KGC_WARNING_FLAGS})
         if(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
             # Notes that the ARM calling convention changed in GCC 7.1: nothing here crosses that line.
             target_compile_options(${target} PRIVATE -Wno-psabi)

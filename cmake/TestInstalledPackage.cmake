@@ -2,8 +2,9 @@
 # once through find_package and once through pkg-config; and once more from the source tree through
 # add_subdirectory, as a project that vendors the library would.
 #
-#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... -P TestInstalledPackage.cmake
-foreach(var BUILD_DIR SOURCE_DIR WORK_DIR GENERATOR)
+#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DWARNING_FLAGS="-Wall ..." \
+#         -P TestInstalledPackage.cmake
+foreach(var BUILD_DIR SOURCE_DIR WORK_DIR GENERATOR WARNING_FLAGS)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "TestInstalledPackage: ${var} is not set")
     endif()
@@ -35,7 +36,8 @@ foreach(mode find_package pkg-config add_subdirectory)
     else()
         set(extra "-DCMAKE_PREFIX_PATH=${prefix}")
     endif()
-    run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}/tests/consumer" -B "${consumer_build}" -G "${GENERATOR}" ${extra})
+    run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}/tests/consumer" -B "${consumer_build}" -G "${GENERATOR}" ${extra}
+        "-DKGC_WARNING_FLAGS=${WARNING_FLAGS}")
     run("${CMAKE_COMMAND}" --build "${consumer_build}")
     run("${consumer_build}/consumer")
     message(STATUS "consumer (${mode}):\n${last_output}")

@@ -35,7 +35,7 @@ void parseAndCheck(std::string_view input) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
     const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
-    int type = data[0] % 7;
+    auto type = data[0] % gfx::Types::size;
     gfx::forEachType([&](auto tag) {
         if (type-- == 0) parseAndCheck<typename decltype(tag)::type>(input);
     });

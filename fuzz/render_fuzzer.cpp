@@ -1,5 +1,5 @@
 // The input chooses a type, a text form and a value; every text must be well formed and read back.
-//   byte 0: type (mod 7); byte 1: form (0 single value, 1 flag set, 2 hex); bytes 2..9: the value.
+//   byte 0: type (modulo the number of types); byte 1: form (0 single value, 1 flag set, 2 hex); bytes 2..9: the value.
 
 #include <korvane/hardware/details/to_hex_string.h>
 #include <korvane/hardware/graphics/common/1.0/members.h>
@@ -21,9 +21,8 @@ using kgc_fuzz::check;
 
 template <typename E>
 void renderAndCheck(int form, unsigned long long raw) {
-    using Bits = std::underlying_type_t<E>;
-    using U = std::make_unsigned_t<Bits>;
-    const auto bits = static_cast<Bits>(static_cast<U>(raw));
+    using U = std::make_unsigned_t<gfx::Bits<E>>;
+    const auto bits = static_cast<gfx::Bits<E>>(static_cast<U>(raw));
     const auto value = static_cast<E>(bits);
     switch (form) {
         case 0: {
@@ -49,7 +48,7 @@ void renderAndCheck(int form, unsigned long long raw) {
         default: {
             const std::string text = korvane::hardware::details::toHexString(bits, true);
             kgc_fuzz::checkAscii(text);
-            check(gfx::parse_detail::parseHex<U>(text) == static_cast<U>(bits), "hex text does not read back", text);
+            check(gfx::parseValue<E>(text) == value, "hex text does not read back", text);
             break;
         }
     }
@@ -62,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     unsigned long long raw = 0;
     std::memcpy(&raw, data + 2, size - 2 < sizeof raw ? size - 2 : sizeof raw);
     const int form = data[1] % 3;
-    int type = data[0] % 7;
+    auto type = data[0] % gfx::Types::size;
     gfx::forEachType([&](auto tag) {
         if (type-- == 0) renderAndCheck<typename decltype(tag)::type>(form, raw);
     });

@@ -1,4 +1,4 @@
-// The one renderer behind all fourteen toString functions.
+// The one renderer behind every toString function.
 //
 // Each type's member table (members.h) is compiled, at compile time, into the shapes the two texts
 // want:
@@ -11,8 +11,12 @@
 //   - the distinct member values, sorted, each with its first-declared member, for the
 //     single-value text.
 //
-// A text is measured first and then written into a string allocated once at that length (no
-// allocation when it fits the string's inline buffer).
+// Member sets are as wide as the table needs: one word of the narrowest unsigned type up to 64
+// members, several 64-bit words beyond. A text is measured first and then written into a string
+// allocated once at that length (no allocation when it fits the string's inline buffer).
+//
+// Everything is a template over a member table `Info` (an EnumInfo: `Type` and `members`), so that
+// tables other than the package's own, larger ones among them, go through the very same code.
 
 #ifndef KORVANE_GRAPHICS_COMMON_SRC_RENDERER_H
 #define KORVANE_GRAPHICS_COMMON_SRC_RENDERER_H
@@ -20,69 +24,72 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <type_traits>
 
 #include <korvane/hardware/details/to_hex_string.h>
 #include <korvane/hardware/graphics/common/1.0/members.h>
 
-namespace korvane::hardware::graphics::common::V1_0::render {
+namespace korvane::hardware::graphics::common::V1_0::detail {
 
-template <typename E>
-using Bits = std::underlying_type_t<E>;
+using details::hexLength;
+using details::writeHex;
 
-template <typename E>
-using Unsigned = std::make_unsigned_t<Bits<E>>;
+template <typename Info>
+using Unsigned = std::make_unsigned_t<Bits<typename Info::Type>>;
 
 inline constexpr char kSeparator[] = " | ";
 inline constexpr std::size_t kSeparatorSize = sizeof(kSeparator) - 1;
 
-// The narrowest unsigned type with a bit for every member of E.
-template <std::size_t kMembers>
-using MemberSet =
-    std::conditional_t<kMembers <= 8, std::uint8_t,
-                       std::conditional_t<kMembers <= 16, std::uint16_t,
-                                          std::conditional_t<kMembers <= 32, std::uint32_t, std::uint64_t>>>;
+// The narrowest unsigned type that holds `count` members' bits (a 64-bit word per 64 beyond that).
+template <std::size_t count>
+using MemberWord = std::conditional_t<
+    count <= 8, std::uint8_t,
+    std::conditional_t<count <= 16, std::uint16_t, std::conditional_t<count <= 32, std::uint32_t, std::uint64_t>>>;
 
-template <typename E>
+template <typename Info>
 constexpr std::size_t poolSize() {
     std::size_t size = 0;
-    for (const auto& member : members<E>()) size += kSeparatorSize + member.name.size();
+    for (const auto& member : Info::members) size += kSeparatorSize + member.name.size();
     return size;
 }
 
-template <typename E>
+template <typename Info>
 struct CompiledTable {
-    static constexpr std::size_t kSize = members<E>().size();
-    static constexpr std::size_t kBytes = sizeof(Unsigned<E>);
-    // Run lengths are counted in 64-bit words; a spare top bit keeps a full run's end countable.
-    static_assert(kSize < 64, "member sets are 64-bit words with a spare bit");
-    using Set = MemberSet<kSize>;
+    static constexpr std::size_t kSize = Info::members.size();
+    static constexpr std::size_t kBytes = sizeof(Unsigned<Info>);
+    static constexpr std::size_t kWordBits = 64;
+    static constexpr std::size_t kWords = (kSize + kWordBits - 1) / kWordBits;
+    static constexpr std::size_t kMemberBytes = (kSize + 7) / 8;
+    static_assert(poolSize<Info>() <= std::numeric_limits<std::uint16_t>::max(), "pool offsets are 16-bit");
+    using Word = MemberWord<kSize>;
+    using Index = std::conditional_t<kSize <= 256, std::uint8_t, std::uint16_t>;
 
-    Unsigned<E> values[kSize] = {};
-    char pool[poolSize<E>()] = {};
-    std::uint16_t offsets[kSize + 1] = {};  // member i's piece is pool[offsets[i], offsets[i + 1])
-    Set havingBits[kBytes][256] = {};       // members with a bit among pattern x of byte k
+    Unsigned<Info> values[kSize] = {};
+    char pool[poolSize<Info>()] = {};
+    std::uint16_t offsets[kSize + 1] = {};      // member i's piece is pool[offsets[i], offsets[i + 1])
+    Word havingBits[kBytes][256][kWords] = {};  // members with a bit among pattern x of byte k
 
     // For members 8k to 8k+7 chosen by the bits of pattern x: their bits ORed, and the length of
     // their pieces with separators. Sums over the bytes of a member set give the whole.
-    static constexpr std::size_t kMemberBytes = (kSize + 7) / 8;
-    Unsigned<E> bitsOfMembers[kMemberBytes][256] = {};
+    Unsigned<Info> bitsOfMembers[kMemberBytes][256] = {};
     std::uint16_t charsOfMembers[kMemberBytes][256] = {};
 
     std::size_t distinctValues = 0;
-    Unsigned<E> sortedValues[kSize] = {};
-    std::uint8_t firstMemberOf[kSize] = {};
+    Unsigned<Info> sortedValues[kSize] = {};
+    Index firstMemberOf[kSize] = {};
 };
 
-template <typename E>
-constexpr CompiledTable<E> compile() {
-    using Table = CompiledTable<E>;
-    using U = Unsigned<E>;
+template <typename Info>
+constexpr CompiledTable<Info> compile() {
+    using Table = CompiledTable<Info>;
+    using U = Unsigned<Info>;
+    using Word = typename Table::Word;
     Table table;
     std::size_t offset = 0;
     for (std::size_t i = 0; i < Table::kSize; ++i) {
-        const auto& member = members<E>()[i];
+        const auto& member = Info::members[i];
         table.values[i] = static_cast<U>(member.value);
         table.offsets[i] = static_cast<std::uint16_t>(offset);
         for (std::size_t c = 0; c < kSeparatorSize; ++c) table.pool[offset++] = kSeparator[c];
@@ -94,10 +101,9 @@ constexpr CompiledTable<E> compile() {
         for (unsigned pattern = 0; pattern < 256; ++pattern) {
             const U bits = static_cast<U>(static_cast<U>(pattern) << (8 * byte));
             for (std::size_t i = 0; i < Table::kSize; ++i) {
-                if ((table.values[i] & bits) != 0) {
-                    table.havingBits[byte][pattern] =
-                        static_cast<typename Table::Set>(table.havingBits[byte][pattern] | (1ULL << i));
-                }
+                if ((table.values[i] & bits) == 0) continue;
+                Word& word = table.havingBits[byte][pattern][i / Table::kWordBits];
+                word = static_cast<Word>(word | static_cast<Word>(1ULL << (i % Table::kWordBits)));
             }
         }
     }
@@ -126,14 +132,14 @@ constexpr CompiledTable<E> compile() {
             table.firstMemberOf[j] = table.firstMemberOf[j - 1];
         }
         table.sortedValues[at] = value;
-        table.firstMemberOf[at] = static_cast<std::uint8_t>(i);
+        table.firstMemberOf[at] = static_cast<typename Table::Index>(i);
         ++table.distinctValues;
     }
     return table;
 }
 
-template <typename E>
-inline constexpr CompiledTable<E> kTable = compile<E>();
+template <typename Info>
+inline constexpr CompiledTable<Info> kTable = compile<Info>();
 
 inline int lowestBit(std::uint64_t word) {
     return __builtin_ctzll(word);
@@ -158,13 +164,13 @@ std::string makeString(std::size_t size, Write write) {
 
 template <typename U>
 std::string hexText(U bits) {
-    return makeString(details::hex::length(bits), [bits](char* out) { details::hex::write(out, bits); });
+    return makeString(hexLength(bits), [bits](char* out) { writeHex(out, bits); });
 }
 
-template <typename E>
-std::string singleValueText(E value) {
-    constexpr const CompiledTable<E>& table = kTable<E>;
-    const auto bits = static_cast<Unsigned<E>>(value);
+template <typename Info>
+std::string singleValueText(typename Info::Type value) {
+    constexpr const CompiledTable<Info>& table = kTable<Info>;
+    const auto bits = static_cast<Unsigned<Info>>(value);
     std::size_t low = 0;
     std::size_t high = table.distinctValues;
     while (low < high) {
@@ -204,59 +210,72 @@ inline char* copyPiece(char* out, const char* from, std::size_t size) {
     return out + size;
 }
 
-template <typename E>
-std::string flagSetText(Bits<E> value) {
-    using U = Unsigned<E>;
-    using Table = CompiledTable<E>;
-    constexpr const Table& table = kTable<E>;
+template <typename Info>
+std::string flagSetText(Bits<typename Info::Type> value) {
+    using U = Unsigned<Info>;
+    using Table = CompiledTable<Info>;
+    constexpr const Table& table = kTable<Info>;
+    constexpr std::size_t kWordBits = Table::kWordBits;
     const auto set = static_cast<U>(value);
 
     // Listed: every member with no bit outside `set`.
     const auto missing = static_cast<U>(~set);
-    std::uint64_t disqualified = 0;
+    std::uint64_t listed[Table::kWords] = {};
     for (std::size_t byte = 0; byte < Table::kBytes; ++byte) {
-        disqualified |= table.havingBits[byte][(missing >> (8 * byte)) & 0xff];
+        const auto& having = table.havingBits[byte][(missing >> (8 * byte)) & 0xff];
+        for (std::size_t w = 0; w < Table::kWords; ++w) listed[w] |= having[w];
     }
-    const std::uint64_t listed = ~disqualified & ((1ULL << Table::kSize) - 1);
+    bool anyListed = false;
+    for (std::size_t w = 0; w < Table::kWords; ++w) {
+        const std::size_t inWord = Table::kSize - w * kWordBits;
+        const std::uint64_t valid = inWord >= kWordBits ? ~0ULL : (1ULL << inWord) - 1;
+        listed[w] = ~listed[w] & valid;
+        anyListed = anyListed || listed[w] != 0;
+    }
 
     U named = 0;
     std::size_t size = 0;
     for (std::size_t byte = 0; byte < Table::kMemberBytes; ++byte) {
-        const auto pattern = static_cast<std::size_t>((listed >> (8 * byte)) & 0xff);
+        const auto pattern = static_cast<std::size_t>((listed[byte / 8] >> (8 * (byte % 8))) & 0xff);
         named = static_cast<U>(named | table.bitsOfMembers[byte][pattern]);
         size += table.charsOfMembers[byte][pattern];
     }
     const auto leftover = static_cast<U>(set & ~named);
 
     // The first piece has no separator before it; the leftover has one unless it is first.
-    const std::size_t skipped = listed != 0 ? kSeparatorSize : 0;
+    const std::size_t skipped = anyListed ? kSeparatorSize : 0;
     size -= skipped;
-    if (leftover != 0) size += skipped + details::hex::length(leftover);
-    size += 2 + details::hex::length(set) + 1;
+    if (leftover != 0) size += skipped + hexLength(leftover);
+    size += 2 + hexLength(set) + 1;
 
     return makeString(size, [&](char* out) {
         // Listed members as runs of consecutive declarations: each run is one span of the pool,
         // which already holds the pieces with their separators in between.
         std::size_t skip = skipped;
-        for (std::uint64_t rest = listed; rest != 0;) {
-            const int start = lowestBit(rest);
-            const int end = start + lowestBit(~(rest >> start));
-            const std::size_t begin = table.offsets[start] + skip;
-            out = copyPiece(out, table.pool + begin, table.offsets[end] - begin);
-            skip = 0;
-            rest &= ~0ULL << end;
+        for (std::size_t w = 0; w < Table::kWords; ++w) {
+            for (std::uint64_t rest = listed[w]; rest != 0;) {
+                const int start = lowestBit(rest);
+                const std::uint64_t unlisted = ~(rest >> start);
+                const int end = unlisted == 0 ? static_cast<int>(kWordBits) : start + lowestBit(unlisted);
+                const std::size_t first = w * kWordBits + static_cast<std::size_t>(start);
+                const std::size_t last = w * kWordBits + static_cast<std::size_t>(end);
+                const std::size_t begin = table.offsets[first] + skip;
+                out = copyPiece(out, table.pool + begin, table.offsets[last] - begin);
+                skip = 0;
+                rest = end == static_cast<int>(kWordBits) ? 0 : rest & (~0ULL << end);
+            }
         }
         if (leftover != 0) {
-            if (listed != 0) out = copyPiece(out, kSeparator, kSeparatorSize);
-            out = details::hex::write(out, leftover);
+            if (anyListed) out = copyPiece(out, kSeparator, kSeparatorSize);
+            out = writeHex(out, leftover);
         }
         *out++ = ' ';
         *out++ = '(';
-        out = details::hex::write(out, set);
+        out = writeHex(out, set);
         *out = ')';
     });
 }
 
-}  // namespace korvane::hardware::graphics::common::V1_0::render
+}  // namespace korvane::hardware::graphics::common::V1_0::detail
 
 #endif  // KORVANE_GRAPHICS_COMMON_SRC_RENDERER_H

@@ -11,13 +11,15 @@ template std::string toHexString<unsigned long long, unsigned long long>(unsigne
 
 namespace graphics::common::V1_0 {
 
-#define KORVANE_GFX_V1_0_DEFINE_TO_STRING(Enum)           \
-    std::string toString(Enum value) {                    \
-        return render::singleValueText(value);            \
-    }                                                     \
-    template <>                                           \
-    std::string toString<Enum>(render::Bits<Enum> bits) { \
-        return render::flagSetText<Enum>(bits);           \
+// A type defined here must be in the one list of types, from which its member table comes.
+#define KORVANE_GFX_V1_0_DEFINE_TO_STRING(Enum)                                     \
+    static_assert(isPackageEnum<Enum>, "list " #Enum " in KORVANE_GFX_V1_0_TYPES"); \
+    std::string toString(Enum value) {                                              \
+        return detail::singleValueText<EnumInfo<Enum>>(value);                      \
+    }                                                                               \
+    template <>                                                                     \
+    std::string toString<Enum>(Bits<Enum> bits) {                                   \
+        return detail::flagSetText<EnumInfo<Enum>>(bits);                           \
     }
 
 KORVANE_GFX_V1_0_DEFINE_TO_STRING(PixelFormat)

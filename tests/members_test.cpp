@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
-#include <set>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "support/flag_set_rule.h"
 
 namespace {
 
@@ -45,15 +48,44 @@ std::vector<std::string> aliases() {
 
 using Names = std::vector<std::string>;
 
-TEST(Members, CountsZeroValuedMembersAndAliasesPerType) {
-    EXPECT_EQ(members<PixelFormat>().size(), 20U);
-    EXPECT_EQ(members<BufferUsage>().size(), 23U);
-    EXPECT_EQ(members<Transform>().size(), 5U);
-    EXPECT_EQ(members<Dataspace>().size(), 57U);
-    EXPECT_EQ(members<ColorMode>().size(), 10U);
-    EXPECT_EQ(members<ColorTransform>().size(), 7U);
-    EXPECT_EQ(members<Hdr>().size(), 3U);
+// The compiled tables, in the golden file's form: "Type NAME value" per member, in declaration order.
+std::vector<std::string> compiledTableLines() {
+    std::vector<std::string> lines;
+    forEachType([&](auto tag) {
+        using E = typename decltype(tag)::type;
+        for (const auto& member : members<E>()) {
+            const auto bits = static_cast<Bits<E>>(member.value);
+            lines.push_back(std::string(typeName<E>()) + " " + std::string(member.name) + " " +
+                            (bits == 0 ? std::string("0") : kgc_test::printfHex(bits)));
+        }
+    });
+    return lines;
+}
 
+std::vector<std::string> goldenTableLines() {
+    std::ifstream file(KGC_GOLDEN_MEMBERS);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) {
+        if (!line.empty() && line[0] != '#') lines.push_back(line);
+    }
+    return lines;
+}
+
+// A revalued, added, dropped, renamed or reordered member (or type) fails here on every build and
+// configuration, whether or not the ABI tools are installed.
+TEST(Members, MatchTheReviewedGoldenTable) {
+    const auto golden = goldenTableLines();
+    ASSERT_FALSE(golden.empty()) << "cannot read " << KGC_GOLDEN_MEMBERS;
+    const auto compiled = compiledTableLines();
+    for (std::size_t i = 0; i < std::max(golden.size(), compiled.size()); ++i) {
+        const std::string want = i < golden.size() ? golden[i] : "(nothing)";
+        const std::string have = i < compiled.size() ? compiled[i] : "(nothing)";
+        ASSERT_EQ(have, want) << "member " << i + 1 << " differs from " << KGC_GOLDEN_MEMBERS
+                              << "; update the file only for a reviewed change of interface";
+    }
+}
+
+TEST(Members, ZeroValuedMembersAndAliasesPerType) {
     EXPECT_EQ(zeroValuedMembers<PixelFormat>(), Names{});
     EXPECT_EQ(zeroValuedMembers<BufferUsage>(), (Names{"CPU_READ_NEVER", "CPU_WRITE_NEVER"}));
     EXPECT_EQ(zeroValuedMembers<Transform>(), Names{});
@@ -73,13 +105,12 @@ TEST(Members, CountsZeroValuedMembersAndAliasesPerType) {
     EXPECT_EQ(aliases<Hdr>(), Names{});
 }
 
-TEST(Members, NamesAreUniqueUpperCaseIdentifiers) {
+// The compiler already guarantees that names are unique, non-empty identifiers; what it does not
+// check is the package's convention of upper case, digits and underscores.
+TEST(Members, NamesAreUpperCase) {
     forEachType([](auto tag) {
         using E = typename decltype(tag)::type;
-        std::set<std::string_view> seen;
         for (const auto& member : members<E>()) {
-            EXPECT_TRUE(seen.insert(member.name).second) << typeName<E>() << " repeats " << member.name;
-            ASSERT_FALSE(member.name.empty());
             EXPECT_TRUE(std::isupper(static_cast<unsigned char>(member.name[0]))) << member.name;
             for (const char c : member.name) {
                 EXPECT_TRUE(std::isupper(static_cast<unsigned char>(c)) ||

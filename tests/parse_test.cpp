@@ -69,18 +69,21 @@ TEST(ParseFlagSet, AcceptsTheTextsAndLooserSpellings) {
     for (const auto& c : cases) EXPECT_EQ(parseFlagSet<Transform>(c.text), c.expected) << '"' << c.text << '"';
 }
 
-template <typename E>
-class ParseRoundTrip : public ::testing::Test {};
+class ParseRoundTrip : public ::testing::TestWithParam<std::size_t> {};
 
-TYPED_TEST_SUITE(ParseRoundTrip, kgc_test::AllTypes);
-
-TYPED_TEST(ParseRoundTrip, BothTextsReadBackToTheirValue) {
-    for (const auto bits : kgc_test::sweepValues<TypeParam>()) {
-        const auto value = static_cast<TypeParam>(bits);
-        ASSERT_EQ(parseFlagSet<TypeParam>(toString<TypeParam>(bits)), bits)
-            << typeName<TypeParam>() << " " << printfHex(bits) << ": " << toString<TypeParam>(bits);
-        ASSERT_EQ(parseValue<TypeParam>(toString(value)), value) << typeName<TypeParam>() << " " << printfHex(bits);
-    }
+TEST_P(ParseRoundTrip, BothTextsReadBackToTheirValue) {
+    kgc_test::withTypeAt(GetParam(), [](auto tag) {
+        using E = typename decltype(tag)::type;
+        for (const auto bits : kgc_test::sweepValues<E>()) {
+            const auto value = static_cast<E>(bits);
+            ASSERT_EQ(parseFlagSet<E>(toString<E>(bits)), bits)
+                << typeName<E>() << " " << printfHex(bits) << ": " << toString<E>(bits);
+            ASSERT_EQ(parseValue<E>(toString(value)), value) << typeName<E>() << " " << printfHex(bits);
+        }
+    });
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryType, ParseRoundTrip, ::testing::ValuesIn(kgc_test::everyTypeIndex()),
+                         kgc_test::typeNameOf);
 
 }  // namespace

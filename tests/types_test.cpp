@@ -229,23 +229,29 @@ TEST(HdrText, SingleValuesAndFlagSets) {
 
 // Every type, over every member value, single bit, pair of members, 0, all ones and seeded random
 // values: both texts obey the rules as read back by an independent checker.
-template <typename E>
-class TextRuleSweep : public ::testing::Test {};
+class TextRuleSweep : public ::testing::TestWithParam<std::size_t> {};
 
-TYPED_TEST_SUITE(TextRuleSweep, kgc_test::AllTypes);
-
-TYPED_TEST(TextRuleSweep, FlagSetTextObeysTheRule) {
-    for (const auto bits : kgc_test::sweepValues<TypeParam>()) {
-        ASSERT_TRUE(kgc_test::obeysFlagSetRule<TypeParam>(bits, toString<TypeParam>(bits)));
-    }
+TEST_P(TextRuleSweep, FlagSetTextObeysTheRule) {
+    kgc_test::withTypeAt(GetParam(), [](auto tag) {
+        using E = typename decltype(tag)::type;
+        for (const auto bits : kgc_test::sweepValues<E>()) {
+            ASSERT_TRUE(kgc_test::obeysFlagSetRule<E>(bits, toString<E>(bits)));
+        }
+    });
 }
 
-TYPED_TEST(TextRuleSweep, SingleValueTextIsTheFirstEqualMemberOrHex) {
-    for (const auto bits : kgc_test::sweepValues<TypeParam>()) {
-        const auto value = static_cast<TypeParam>(bits);
-        ASSERT_EQ(toString(value), kgc_test::expectedSingleValueText(value))
-            << typeName<TypeParam>() << " single value " << printfHex(bits);
-    }
+TEST_P(TextRuleSweep, SingleValueTextIsTheFirstEqualMemberOrHex) {
+    kgc_test::withTypeAt(GetParam(), [](auto tag) {
+        using E = typename decltype(tag)::type;
+        for (const auto bits : kgc_test::sweepValues<E>()) {
+            const auto value = static_cast<E>(bits);
+            ASSERT_EQ(toString(value), kgc_test::expectedSingleValueText(value))
+                << typeName<E>() << " single value " << printfHex(bits);
+        }
+    });
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryType, TextRuleSweep, ::testing::ValuesIn(kgc_test::everyTypeIndex()),
+                         kgc_test::typeNameOf);
 
 }  // namespace

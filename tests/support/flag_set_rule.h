@@ -1,6 +1,6 @@
-// An independent statement of the two text rules, used to check the library's texts over sweeps
-// of values. It reads a text back (pieces, separators, leftover, echo) rather than building one,
-// and formats numbers with printf, so it shares no code path with the renderer.
+// An independent checker of the two text rules (stated at their declarations in types.h), used over
+// sweeps of values. It reads a text back (pieces, separators, leftover, echo) rather than building
+// one, and formats numbers with printf, so it shares no code path with the renderer.
 
 #ifndef KORVANE_GRAPHICS_COMMON_TESTS_SUPPORT_FLAG_SET_RULE_H
 #define KORVANE_GRAPHICS_COMMON_TESTS_SUPPORT_FLAG_SET_RULE_H
@@ -22,14 +22,34 @@ namespace kgc_test {
 
 namespace gfx = korvane::hardware::graphics::common::V1_0;
 
-template <typename E>
-using Bits = std::underlying_type_t<E>;
+using gfx::Bits;
 
 template <typename E>
 using Unsigned = std::make_unsigned_t<Bits<E>>;
 
-using AllTypes = ::testing::Types<gfx::PixelFormat, gfx::BufferUsage, gfx::Transform, gfx::Dataspace, gfx::ColorMode,
-                                  gfx::ColorTransform, gfx::Hdr>;
+// Value-parameterized suites over the package's types: the parameter is a type's index in
+// gfx::Types, and the test is named after the type, so that CTest shows
+// "EveryType/TextRuleSweep.FlagSetTextObeysTheRule/Dataspace".
+inline std::vector<std::size_t> everyTypeIndex() {
+    std::vector<std::size_t> indexes;
+    for (std::size_t i = 0; i < gfx::Types::size; ++i) indexes.push_back(i);
+    return indexes;
+}
+
+// Calls f(gfx::Tag<E>{}) for the type E at `index` in gfx::Types.
+template <typename F>
+void withTypeAt(std::size_t index, F&& f) {
+    std::size_t i = 0;
+    gfx::forEachType([&](auto tag) {
+        if (i++ == index) f(tag);
+    });
+}
+
+inline std::string typeNameOf(const ::testing::TestParamInfo<std::size_t>& info) {
+    std::string name;
+    withTypeAt(info.param, [&](auto tag) { name = gfx::typeName<typename decltype(tag)::type>(); });
+    return name;
+}
 
 // "%#llx" of the value's bit pattern: the classic form of the library's hex text.
 template <typename Integer>
@@ -58,10 +78,7 @@ inline std::vector<std::string> split(std::string_view text, std::string_view se
     }
 }
 
-// Checks `text` as the flag-set text of `bits`: the pieces before the echo are names of members
-// whose bits are all set, strictly in declaration order, then at most one hex leftover; every
-// qualifying member is listed; the leftover is exactly the bits that no listed member names; the
-// echo is the whole value.
+// Checks `text` as the flag-set text of `bits`, piece by piece, against the member table.
 template <typename E>
 ::testing::AssertionResult obeysFlagSetRule(Bits<E> bits, const std::string& text) {
     const auto set = static_cast<Unsigned<E>>(bits);

@@ -5,11 +5,23 @@
 """
 
 import json
+import os
 import subprocess
 import sys
 import unittest
 
 COMMAND = []
+
+
+def golden_members():
+    """The reviewed member tables (tests/golden/members.txt): {type: [(name, hex), ...]} in order."""
+    tables = {}
+    with open(os.environ["KGC_GOLDEN_MEMBERS"]) as golden:
+        for line in golden:
+            if line.strip() and not line.startswith("#"):
+                type_name, name, value = line.split()
+                tables.setdefault(type_name, []).append((name, value))
+    return tables
 
 
 def run(*args, stdin=None):
@@ -78,18 +90,22 @@ class EncodeListTypes(unittest.TestCase):
 
     def test_list_in_declaration_order(self):
         self.assertEqual(run("list", "hdr"), (0, "DOLBY_VISION  0x1\nHDR10         0x2\nHLG           0x3\n", ""))
+        for type_name, golden in golden_members().items():
+            members = json.loads(run("--json", "list", type_name)[1])["members"]
+            self.assertEqual([(m["name"], m["hex"]) for m in members], golden, type_name)
+            self.assertEqual([line.split() for line in run("list", type_name)[1].splitlines()],
+                             [list(member) for member in golden], type_name)
         members = json.loads(run("--json", "list", "dataspace")[1])["members"]
-        self.assertEqual(len(members), 57)
-        self.assertEqual(members[0], {"name": "UNKNOWN", "value": 0, "hex": "0"})
         self.assertEqual(members[49], {"name": "DISPLAY_P3_LINEAR", "value": 0x84a0000, "hex": "0x84a0000"})
 
     def test_types(self):
         status, out, _ = run("types")
         self.assertEqual(status, 0)
-        self.assertEqual([line.split()[0] for line in out.splitlines()],
-                         ["PixelFormat", "BufferUsage", "Transform", "Dataspace", "ColorMode", "ColorTransform", "Hdr"])
-        self.assertEqual(json.loads(run("types", "--json")[1])[1],
-                         {"name": "BufferUsage", "underlying": "uint64", "members": 23})
+        golden = golden_members()
+        self.assertEqual([line.split()[0] for line in out.splitlines()], list(golden))
+        self.assertEqual([(t["name"], t["members"]) for t in json.loads(run("types", "--json")[1])],
+                         [(name, len(members)) for name, members in golden.items()])
+        self.assertEqual(json.loads(run("types", "--json")[1])[1]["underlying"], "uint64")
 
     def test_help_and_version(self):
         status, out, _ = run("--help")

@@ -3,7 +3,7 @@
 //   gfxcommon decode TYPE VALUE...   single-value and flag-set text of each value ('-': stdin)
 //   gfxcommon encode TYPE TEXT       a member name or flag-set text back to its value
 //   gfxcommon list TYPE              the members in declaration order
-//   gfxcommon types                  the seven types
+//   gfxcommon types                  the package's types
 //
 // Exit status: 0 on success, 1 when standard output could not be written, 2 for bad usage or
 // input (with a message on standard error naming the input and what is accepted).
@@ -39,7 +39,7 @@ commands:
   encode TYPE TEXT       the value of a member name or of a flag-set text such as
                          "FLIP_H | ROT_90 (0x5)", in hex and decimal
   list TYPE              the members of TYPE in declaration order, with their values
-  types                  the seven types
+  types                  the package's types
 
 TYPE is one of PixelFormat, BufferUsage, Transform, Dataspace, ColorMode, ColorTransform
 and Hdr, in any case, with or without '-' or '_' (dataspace, buffer-usage, BUFFER_USAGE).
@@ -139,8 +139,7 @@ bool withType(std::string_view name, F&& f) {
     return found;
 }
 
-template <typename E>
-using Bits = std::underlying_type_t<E>;
+using gfx::Bits;
 
 template <typename E>
 std::string valueRangeText() {
@@ -153,7 +152,6 @@ std::string valueRangeText() {
 template <typename E>
 std::optional<Bits<E>> parseNumber(std::string_view text, std::string& error) {
     using B = Bits<E>;
-    using U = std::make_unsigned_t<B>;
     const std::string what =
         quoted(text) + " is not a " + std::string(gfx::typeName<E>()) + " value: expected " + valueRangeText<E>();
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
@@ -164,7 +162,7 @@ std::optional<Bits<E>> parseNumber(std::string_view text, std::string& error) {
                 return std::nullopt;
             }
         }
-        if (const auto bits = gfx::parse_detail::parseHex<U>(text)) return static_cast<B>(*bits);
+        if (const auto value = gfx::parseValue<E>(text)) return static_cast<B>(*value);
         error = quoted(text) + " is out of range for " + std::string(gfx::typeName<E>()) + ": expected " +
                 valueRangeText<E>();
         return std::nullopt;

@@ -10,11 +10,14 @@
 //   static_assert(members<Hdr>().size() == 3);
 //   static_assert(members<Hdr>()[0].name == "DOLBY_VISION");
 //   static_assert(typeName<BufferUsage>() == "BufferUsage");
+//   forEachType([](auto tag) { using E = typename decltype(tag)::type; /* ... */ });
 //
 // Everything here is header-only and adds nothing to the shared object's exported symbols.
 
 #ifndef KORVANE_HARDWARE_GRAPHICS_COMMON_V1_0_MEMBERS_H
 #define KORVANE_HARDWARE_GRAPHICS_COMMON_V1_0_MEMBERS_H
+
+#include <korvane/hardware/graphics/common/1.0/export.h>
 
 #include <array>
 #include <cstddef>
@@ -32,7 +35,8 @@ struct Member {
     E value;
 };
 
-// Specialised for each of the seven enumerations; not defined for any other type.
+// The name and the members of an enumeration: specialised for each of the package's enumerations,
+// and not defined for any other type.
 template <typename E>
 struct EnumInfo;
 
@@ -47,13 +51,7 @@ struct EnumInfo;
             {LIST(KORVANE_GFX_V1_0_MEMBER_ENTRY)}};                                               \
     };
 
-KORVANE_GFX_V1_0_ENUM_INFO(PixelFormat, KORVANE_GFX_V1_0_PIXEL_FORMAT_MEMBERS)
-KORVANE_GFX_V1_0_ENUM_INFO(BufferUsage, KORVANE_GFX_V1_0_BUFFER_USAGE_MEMBERS)
-KORVANE_GFX_V1_0_ENUM_INFO(Transform, KORVANE_GFX_V1_0_TRANSFORM_MEMBERS)
-KORVANE_GFX_V1_0_ENUM_INFO(Dataspace, KORVANE_GFX_V1_0_DATASPACE_MEMBERS)
-KORVANE_GFX_V1_0_ENUM_INFO(ColorMode, KORVANE_GFX_V1_0_COLOR_MODE_MEMBERS)
-KORVANE_GFX_V1_0_ENUM_INFO(ColorTransform, KORVANE_GFX_V1_0_COLOR_TRANSFORM_MEMBERS)
-KORVANE_GFX_V1_0_ENUM_INFO(Hdr, KORVANE_GFX_V1_0_HDR_MEMBERS)
+KORVANE_GFX_V1_0_TYPES(KORVANE_GFX_V1_0_ENUM_INFO)
 
 #undef KORVANE_GFX_V1_0_ENUM_INFO
 #undef KORVANE_GFX_V1_0_MEMBER_ENTRY
@@ -71,21 +69,23 @@ constexpr std::string_view typeName() noexcept {
     return EnumInfo<E>::name;
 }
 
-// Calls f(Tag<E>{}) for each of the seven enumerations, in the order of the package's listing.
+// Carries a type as a value, for generic lambdas: `[](auto tag) { using E = typename decltype(tag)::type; }`.
 template <typename E>
 struct Tag {
     using type = E;
 };
 
+namespace detail {
+template <typename... E, typename F>
+constexpr void forEach(TypeList<E...>, F& f) {
+    (f(Tag<E>{}), ...);
+}
+}  // namespace detail
+
+// Calls f(Tag<E>{}) for each enumeration E of `Types`, in the order of the package's listing.
 template <typename F>
 constexpr void forEachType(F&& f) {
-    f(Tag<PixelFormat>{});
-    f(Tag<BufferUsage>{});
-    f(Tag<Transform>{});
-    f(Tag<Dataspace>{});
-    f(Tag<ColorMode>{});
-    f(Tag<ColorTransform>{});
-    f(Tag<Hdr>{});
+    detail::forEach(Types{}, f);
 }
 
 }  // namespace korvane::hardware::graphics::common::V1_0

@@ -1,4 +1,4 @@
-// Bitwise operators and stream output for the seven enumerations.
+// Bitwise operators and stream output for the package's enumerations.
 //
 //   using namespace korvane::hardware::graphics::common::V1_0;
 //   const auto usage = BufferUsage::GPU_TEXTURE | BufferUsage::CPU_READ_OFTEN;  // unsigned long long
@@ -11,6 +11,8 @@
 #ifndef KORVANE_HARDWARE_GRAPHICS_COMMON_V1_0_OPERATORS_H
 #define KORVANE_HARDWARE_GRAPHICS_COMMON_V1_0_OPERATORS_H
 
+#include <korvane/hardware/graphics/common/1.0/export.h>
+
 #include <ostream>
 #include <type_traits>
 
@@ -18,39 +20,33 @@
 
 namespace korvane::hardware::graphics::common::V1_0 {
 
-namespace operators_detail {
-template <typename E>
-struct IsGraphicsEnum
-    : std::disjunction<std::is_same<E, PixelFormat>, std::is_same<E, BufferUsage>, std::is_same<E, Transform>,
-                       std::is_same<E, Dataspace>, std::is_same<E, ColorMode>, std::is_same<E, ColorTransform>,
-                       std::is_same<E, Hdr>> {};
-
-template <typename E, typename R = std::underlying_type_t<E>>
-using IfGraphicsEnum = std::enable_if_t<IsGraphicsEnum<E>::value, R>;
+namespace detail {
+template <typename E, typename R = Bits<E>>
+using IfPackageEnum = std::enable_if_t<isPackageEnum<E>, R>;
 
 template <typename E>
 constexpr auto bitsOf(E value) {
-    return static_cast<std::make_unsigned_t<std::underlying_type_t<E>>>(value);
+    return static_cast<std::make_unsigned_t<Bits<E>>>(value);
 }
 template <typename E>
-constexpr auto bitsOf(std::underlying_type_t<E> value) {
-    return static_cast<std::make_unsigned_t<std::underlying_type_t<E>>>(value);
+constexpr auto bitsOf(Bits<E> value) {
+    return static_cast<std::make_unsigned_t<Bits<E>>>(value);
 }
-}  // namespace operators_detail
+}  // namespace detail
 
 // Each operator takes two members, or a member and a bit set on either side.
-#define KORVANE_GFX_V1_0_BITWISE_OPERATOR(op)                                                                         \
-    template <typename E>                                                                                             \
-    constexpr operators_detail::IfGraphicsEnum<E> operator op(E a, E b) {                                             \
-        return static_cast<std::underlying_type_t<E>>(operators_detail::bitsOf(a) op operators_detail::bitsOf(b));    \
-    }                                                                                                                 \
-    template <typename E>                                                                                             \
-    constexpr operators_detail::IfGraphicsEnum<E> operator op(std::underlying_type_t<E> a, E b) {                     \
-        return static_cast<std::underlying_type_t<E>>(operators_detail::bitsOf<E>(a) op operators_detail::bitsOf(b)); \
-    }                                                                                                                 \
-    template <typename E>                                                                                             \
-    constexpr operators_detail::IfGraphicsEnum<E> operator op(E a, std::underlying_type_t<E> b) {                     \
-        return static_cast<std::underlying_type_t<E>>(operators_detail::bitsOf(a) op operators_detail::bitsOf<E>(b)); \
+#define KORVANE_GFX_V1_0_BITWISE_OPERATOR(op)                                   \
+    template <typename E>                                                       \
+    constexpr detail::IfPackageEnum<E> operator op(E a, E b) {                  \
+        return static_cast<Bits<E>>(detail::bitsOf(a) op detail::bitsOf(b));    \
+    }                                                                           \
+    template <typename E>                                                       \
+    constexpr detail::IfPackageEnum<E> operator op(Bits<E> a, E b) {            \
+        return static_cast<Bits<E>>(detail::bitsOf<E>(a) op detail::bitsOf(b)); \
+    }                                                                           \
+    template <typename E>                                                       \
+    constexpr detail::IfPackageEnum<E> operator op(E a, Bits<E> b) {            \
+        return static_cast<Bits<E>>(detail::bitsOf(a) op detail::bitsOf<E>(b)); \
     }
 
 KORVANE_GFX_V1_0_BITWISE_OPERATOR(|)
@@ -60,7 +56,7 @@ KORVANE_GFX_V1_0_BITWISE_OPERATOR(&)
 
 // Writes the single-value text of `value`.
 template <typename E>
-operators_detail::IfGraphicsEnum<E, std::ostream&> operator<<(std::ostream& out, E value) {
+detail::IfPackageEnum<E, std::ostream&> operator<<(std::ostream& out, E value) {
     return out << toString(value);
 }
 

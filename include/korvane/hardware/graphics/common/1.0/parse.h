@@ -19,6 +19,8 @@
 #ifndef KORVANE_HARDWARE_GRAPHICS_COMMON_V1_0_PARSE_H
 #define KORVANE_HARDWARE_GRAPHICS_COMMON_V1_0_PARSE_H
 
+#include <korvane/hardware/graphics/common/1.0/export.h>
+
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -28,7 +30,7 @@
 
 namespace korvane::hardware::graphics::common::V1_0 {
 
-namespace parse_detail {
+namespace detail {
 
 constexpr bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -74,22 +76,22 @@ constexpr std::optional<E> memberNamed(std::string_view name) {
 
 // One piece of a flag-set text: a member name or a number, as a bit pattern.
 template <typename E>
-constexpr std::optional<std::make_unsigned_t<std::underlying_type_t<E>>> pieceBits(std::string_view piece) {
-    using U = std::make_unsigned_t<std::underlying_type_t<E>>;
+constexpr std::optional<std::make_unsigned_t<Bits<E>>> pieceBits(std::string_view piece) {
+    using U = std::make_unsigned_t<Bits<E>>;
     if (const auto member = memberNamed<E>(piece)) return static_cast<U>(*member);
     return parseHex<U>(piece);
 }
 
-}  // namespace parse_detail
+}  // namespace detail
 
 // The value of a single-value text: a member name (exactly as spelled) or a number. Returns
 // std::nullopt for anything else.
 template <typename E>
-constexpr std::optional<E> parseValue(std::string_view text) {
-    using U = std::make_unsigned_t<std::underlying_type_t<E>>;
-    text = parse_detail::trim(text);
-    if (const auto member = parse_detail::memberNamed<E>(text)) return member;
-    if (const auto bits = parse_detail::parseHex<U>(text)) return static_cast<E>(*bits);
+[[nodiscard]] constexpr std::optional<E> parseValue(std::string_view text) {
+    using U = std::make_unsigned_t<Bits<E>>;
+    text = detail::trim(text);
+    if (const auto member = detail::memberNamed<E>(text)) return member;
+    if (const auto bits = detail::parseHex<U>(text)) return static_cast<E>(*bits);
     return std::nullopt;
 }
 
@@ -97,33 +99,32 @@ constexpr std::optional<E> parseValue(std::string_view text) {
 // "(number)", which must then equal the union of the pieces. The text " (0)" (the echo alone) is
 // 0. Returns std::nullopt for an empty or malformed text, an unknown name or a disagreeing echo.
 template <typename E>
-constexpr std::optional<std::underlying_type_t<E>> parseFlagSet(std::string_view text) {
-    using Bits = std::underlying_type_t<E>;
-    using U = std::make_unsigned_t<Bits>;
-    text = parse_detail::trim(text);
+[[nodiscard]] constexpr std::optional<Bits<E>> parseFlagSet(std::string_view text) {
+    using U = std::make_unsigned_t<Bits<E>>;
+    text = detail::trim(text);
 
     std::optional<U> echo;
     if (!text.empty() && text.back() == ')') {
         const std::size_t open = text.rfind('(');
         if (open == std::string_view::npos) return std::nullopt;
-        echo = parse_detail::parseHex<U>(parse_detail::trim(text.substr(open + 1, text.size() - open - 2)));
+        echo = detail::parseHex<U>(detail::trim(text.substr(open + 1, text.size() - open - 2)));
         if (!echo) return std::nullopt;
-        text = parse_detail::trim(text.substr(0, open));
-        if (text.empty()) return static_cast<Bits>(*echo);
+        text = detail::trim(text.substr(0, open));
+        if (text.empty()) return static_cast<Bits<E>>(*echo);
     }
     if (text.empty()) return std::nullopt;
 
     U bits = 0;
     for (;;) {
         const std::size_t bar = text.find('|');
-        const auto piece = parse_detail::pieceBits<E>(parse_detail::trim(text.substr(0, bar)));
+        const auto piece = detail::pieceBits<E>(detail::trim(text.substr(0, bar)));
         if (!piece) return std::nullopt;
         bits = static_cast<U>(bits | *piece);
         if (bar == std::string_view::npos) break;
         text.remove_prefix(bar + 1);
     }
     if (echo && *echo != bits) return std::nullopt;
-    return static_cast<Bits>(bits);
+    return static_cast<Bits<E>>(bits);
 }
 
 }  // namespace korvane::hardware::graphics::common::V1_0

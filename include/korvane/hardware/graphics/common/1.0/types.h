@@ -1,12 +1,9 @@
 // korvane.hardware.graphics.common@1.0: the value types of the graphics hardware interfaces.
 //
-// Seven scoped enumerations of graphics vocabulary, and two texts for each:
-//
-//   - `toString(value)`, the single-value text: the name of the first member, in declaration
-//     order, whose value equals `value`, or the hex text of `value` when no member has it;
-//   - `toString<T>(bits)`, the flag-set text: every member whose bits are all present in `bits`,
-//     in declaration order and joined by " | ", then the bits that no listed member covers (in
-//     hex, when there are any), then the whole value in hex inside " (" and ")".
+// Scoped enumerations of graphics vocabulary (pixel formats, buffer usage bits, transforms,
+// dataspaces, colour modes, colour transforms, HDR formats), and two texts for each: the name of a
+// single value, `toString(value)`, and the flag-set text of a bit set, `toString<T>(bits)`. The rules
+// of both are stated once, at their declarations below.
 //
 // Example:
 //
@@ -19,24 +16,21 @@
 //   toString<BufferUsage>(0x300ULL);
 //       // "CPU_READ_NEVER | CPU_WRITE_NEVER | GPU_TEXTURE | GPU_RENDER_TARGET (0x300)"
 //
-// Zero-valued members (such as `Dataspace::UNKNOWN`) are listed in every flag-set text of their
-// type; multi-bit members (masks, codes) only when all their bits are present. Numbers are always
-// lowercase hex with a "0x" prefix (zero is "0"), independent of the global locale. Every function
-// is pure and thread-safe; the only failure is std::bad_alloc, passed to the caller unchanged.
-//
-// The flag-set templates take the plain underlying integer: `int` for the six 32-bit types and
-// `unsigned long long` for BufferUsage, and the type is always named explicitly.
+// Numbers are always lowercase hex with a "0x" prefix (zero is "0"), independent of the global
+// locale. Every function is pure and thread-safe; the only failure is std::bad_alloc, passed to the
+// caller unchanged.
 
 #ifndef KORVANE_HARDWARE_GRAPHICS_COMMON_V1_0_TYPES_H
 #define KORVANE_HARDWARE_GRAPHICS_COMMON_V1_0_TYPES_H
 
-#include <cstdint>
+#include <cstddef>
 #include <string>
 #include <type_traits>
 
+#include <korvane/hardware/graphics/common/1.0/export.h>
+
 #include <korvane/hardware/details/to_hex_string.h>
 #include <korvane/hardware/graphics/common/1.0/detail/member_lists.h>
-#include <korvane/hardware/graphics/common/1.0/export.h>
 
 namespace korvane::hardware::graphics::common::V1_0 {
 
@@ -71,40 +65,145 @@ enum class Hdr : int { KORVANE_GFX_V1_0_HDR_MEMBERS(KORVANE_GFX_V1_0_ENUMERATOR)
 
 #undef KORVANE_GFX_V1_0_ENUMERATOR
 
-// Flag-set text of a bit set of a 32-bit type T: the members of T whose bits are all in `bits`,
-// in declaration order and joined by " | ", then the uncovered bits in hex if any, then
-// " (" hex(bits) ")". A value that no member covers gives its hex text twice, as in "0x8 (0x8)".
+// The argument type of T's flag-set text: T's underlying integer (`int`, or `unsigned long long` for
+// BufferUsage).
 template <typename T>
-std::string toString(int bits);
+using Bits = std::underlying_type_t<T>;
 
-// Flag-set text of a 64-bit bit set; the same rule as above, in 64-bit arithmetic (BufferUsage).
+// A list of types; `Types` is the package's enumerations, in the order of the package's listing.
+template <typename... T>
+struct TypeList {
+    static constexpr std::size_t size = sizeof...(T);
+};
+
+namespace detail {
+
+template <typename List>
+struct DropFirst;
+template <typename First, typename... Rest>
+struct DropFirst<TypeList<First, Rest...>> {
+    using type = TypeList<Rest...>;
+};
+
+template <typename T, typename List>
+struct Contains;
+template <typename T, typename... E>
+struct Contains<T, TypeList<E...>> : std::disjunction<std::is_same<T, E>...> {};
+
+}  // namespace detail
+
+#define KORVANE_GFX_V1_0_LISTED_TYPE(Enum, LIST) , Enum
+using Types = detail::DropFirst<TypeList<void KORVANE_GFX_V1_0_TYPES(KORVANE_GFX_V1_0_LISTED_TYPE)>>::type;
+#undef KORVANE_GFX_V1_0_LISTED_TYPE
+
+// True for the package's enumerations, and for no other type.
 template <typename T>
-std::string toString(unsigned long long bits);
+inline constexpr bool isPackageEnum = detail::Contains<T, Types>::value;
 
-// Single-value texts: the name of the first member whose value equals `value`, or the hex text of
-// the value for a value that no member has.
-KORVANE_GFX_EXPORT std::string toString(PixelFormat value);
-KORVANE_GFX_EXPORT std::string toString(BufferUsage value);
-KORVANE_GFX_EXPORT std::string toString(Transform value);
-KORVANE_GFX_EXPORT std::string toString(Dataspace value);
-KORVANE_GFX_EXPORT std::string toString(ColorMode value);
-KORVANE_GFX_EXPORT std::string toString(ColorTransform value);
-KORVANE_GFX_EXPORT std::string toString(Hdr value);
+namespace detail {
+
+template <typename T>
+inline constexpr bool kAlwaysFalse = false;
+
+// Turns a wrong flag-set call into a compile error that says what to pass. A bit set of T is held
+// in an integer of T's width, signed or unsigned, or in a narrower unsigned one (zero-extended); a
+// wider integer would be truncated and a narrower signed one sign-extended, so both are refused.
+template <typename T, typename Integer>
+constexpr bool acceptsFlagSetArgument() {
+    static_assert(isPackageEnum<T>,
+                  "toString<T>(bits): T must be one of the package's enumerations, as in toString<Dataspace>(bits)");
+    if constexpr (isPackageEnum<T>) {
+        static_assert(!std::is_enum_v<Integer>,
+                      "toString<T>(bits) takes a bit set, an integer: for the name of one value call toString(value), "
+                      "or combine members with the operators of operators.h");
+        if constexpr (!std::is_enum_v<Integer>) {
+            constexpr bool fits = sizeof(Integer) == sizeof(Bits<T>) ||
+                                  (sizeof(Integer) < sizeof(Bits<T>) && std::is_unsigned_v<Integer>);
+            static_assert(fits || sizeof(Bits<T>) != sizeof(unsigned long long),
+                          "toString<BufferUsage>(bits) takes a 64-bit bit set: pass an unsigned long long (0x4ULL, "
+                          "std::uint64_t, or members combined with | from operators.h), not an int");
+            static_assert(fits || sizeof(Bits<T>) != sizeof(int),
+                          "toString<T>(bits) for a 32-bit type takes an int or another 32-bit integer: a 64-bit "
+                          "value would be truncated and a narrower signed one sign-extended; convert it explicitly");
+            return fits;
+        }
+    }
+    return false;
+}
+
+}  // namespace detail
+
+// Flag-set text of a bit set of T: every member of T whose bits are all present in `bits`, in
+// declaration order and joined by " | "; then the bits that no listed member covers, in hex, if there
+// are any; then " (", the whole value in hex, ")". Zero-valued members are therefore listed in every
+// text of their type, and a multi-bit member (a mask, a field code) only when all its bits are set;
+// a value that no member covers gives its hex text twice, as in "0x8 (0x8)".
+//
+// These two templates are the exported interface: `int` for the 32-bit types, `unsigned long long`
+// for BufferUsage. Their primary definitions only turn a call for another type into a compile error.
+template <typename T>
+[[nodiscard]] std::string toString(int bits) {
+    static_cast<void>(bits);
+    if constexpr (isPackageEnum<T>) {
+        static_assert(sizeof(Bits<T>) != sizeof(int),
+                      "toString<T>(int) is declared for every 32-bit type in types.h: declare it for this one too");
+    }
+    static_cast<void>(detail::acceptsFlagSetArgument<T, int>());
+    return {};
+}
+
+template <typename T>
+[[nodiscard]] std::string toString(unsigned long long bits) {
+    static_cast<void>(bits);
+    if constexpr (isPackageEnum<T>) {
+        static_assert(sizeof(Bits<T>) != sizeof(unsigned long long),
+                      "toString<T>(unsigned long long) is declared for every 64-bit type in types.h: declare it "
+                      "for this one too");
+    }
+    static_cast<void>(detail::acceptsFlagSetArgument<T, unsigned long long>());
+    return {};
+}
+
+// The flag-set text of a bit set held in any other integer type that fits T's: `std::uint32_t`, `5u`
+// or `long` on a 32-bit target for the 32-bit types; `std::uint64_t` or `long long` for BufferUsage.
+// (`int` and `unsigned long long` themselves go to the two templates above.)
+template <typename T, typename Integer,
+          std::enable_if_t<((std::is_integral_v<Integer> && !std::is_same_v<Integer, bool>) ||
+                            std::is_enum_v<Integer>)&&!std::is_same_v<Integer, int> &&
+                               !std::is_same_v<Integer, unsigned long long>,
+                           int> = 0>
+[[nodiscard]] std::string toString(Integer bits) {
+    if constexpr (detail::acceptsFlagSetArgument<T, Integer>()) {
+        return toString<T>(static_cast<Bits<T>>(bits));
+    } else {
+        return {};
+    }
+}
+
+// Single-value texts: the name of the first member, in declaration order, whose value equals `value`
+// (so of two aliases the first wins), or the hex text of the value for a value that no member has.
+[[nodiscard]] KORVANE_GFX_EXPORT std::string toString(PixelFormat value);
+[[nodiscard]] KORVANE_GFX_EXPORT std::string toString(BufferUsage value);
+[[nodiscard]] KORVANE_GFX_EXPORT std::string toString(Transform value);
+[[nodiscard]] KORVANE_GFX_EXPORT std::string toString(Dataspace value);
+[[nodiscard]] KORVANE_GFX_EXPORT std::string toString(ColorMode value);
+[[nodiscard]] KORVANE_GFX_EXPORT std::string toString(ColorTransform value);
+[[nodiscard]] KORVANE_GFX_EXPORT std::string toString(Hdr value);
 
 template <>
-KORVANE_GFX_EXPORT std::string toString<PixelFormat>(int bits);
+[[nodiscard]] KORVANE_GFX_EXPORT std::string toString<PixelFormat>(int bits);
 template <>
-KORVANE_GFX_EXPORT std::string toString<BufferUsage>(unsigned long long bits);
+[[nodiscard]] KORVANE_GFX_EXPORT std::string toString<BufferUsage>(unsigned long long bits);
 template <>
-KORVANE_GFX_EXPORT std::string toString<Transform>(int bits);
+[[nodiscard]] KORVANE_GFX_EXPORT std::string toString<Transform>(int bits);
 template <>
-KORVANE_GFX_EXPORT std::string toString<Dataspace>(int bits);
+[[nodiscard]] KORVANE_GFX_EXPORT std::string toString<Dataspace>(int bits);
 template <>
-KORVANE_GFX_EXPORT std::string toString<ColorMode>(int bits);
+[[nodiscard]] KORVANE_GFX_EXPORT std::string toString<ColorMode>(int bits);
 template <>
-KORVANE_GFX_EXPORT std::string toString<ColorTransform>(int bits);
+[[nodiscard]] KORVANE_GFX_EXPORT std::string toString<ColorTransform>(int bits);
 template <>
-KORVANE_GFX_EXPORT std::string toString<Hdr>(int bits);
+[[nodiscard]] KORVANE_GFX_EXPORT std::string toString<Hdr>(int bits);
 
 }  // namespace korvane::hardware::graphics::common::V1_0
 

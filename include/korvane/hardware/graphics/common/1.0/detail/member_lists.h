@@ -1,9 +1,12 @@
-// The member lists of the seven enumerations, in declaration order.
+// The package's enumerations and their member lists, in declaration order.
 //
-// Each list is an X-macro: `KORVANE_GFX_V1_0_<TYPE>_MEMBERS(X)` expands to one `X(NAME, VALUE)` per
-// member. The enumerations in types.h and the member tables in members.h are both expanded from these
-// lists, so a member's identifier, its text and its value cannot drift apart. The order is part of the
-// interface: both rendering functions walk the members in exactly this order.
+// Each member list is an X-macro: `KORVANE_GFX_V1_0_<TYPE>_MEMBERS(X)` expands to one `X(NAME, VALUE)`
+// per member. The enumerations in types.h and the member tables in members.h are both expanded from
+// these lists, so a member's identifier, its text and its value cannot drift apart. The order is part
+// of the interface: both rendering functions walk the members in exactly this order.
+//
+// `KORVANE_GFX_V1_0_TYPES(X)` expands to one `X(Enum, MEMBER_LIST)` per enumeration: the one list of
+// types that every table, test, fuzzer, benchmark and command table is derived from.
 //
 // Not meant to be included directly; include types.h or members.h.
 
@@ -152,6 +155,15 @@
     X(DOLBY_VISION, 1)                   \
     X(HDR10, 2)                          \
     X(HLG, 3)
+
+#define KORVANE_GFX_V1_0_TYPES(X)                              \
+    X(PixelFormat, KORVANE_GFX_V1_0_PIXEL_FORMAT_MEMBERS)       \
+    X(BufferUsage, KORVANE_GFX_V1_0_BUFFER_USAGE_MEMBERS)       \
+    X(Transform, KORVANE_GFX_V1_0_TRANSFORM_MEMBERS)            \
+    X(Dataspace, KORVANE_GFX_V1_0_DATASPACE_MEMBERS)            \
+    X(ColorMode, KORVANE_GFX_V1_0_COLOR_MODE_MEMBERS)           \
+    X(ColorTransform, KORVANE_GFX_V1_0_COLOR_TRANSFORM_MEMBERS) \
+    X(Hdr, KORVANE_GFX_V1_0_HDR_MEMBERS)
 
 // clang-format on
 

@@ -1,0 +1,81 @@
+// The renderer on a table wider than any of the package's: a later version that extends a type past
+// 64 members (one word of member set) must not need a new renderer.
+
+#include "renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "support/flag_set_rule.h"
+
+namespace wide {
+
+enum class Wide : unsigned long long {};
+
+struct Names {
+    char text[100][4];
+};
+
+constexpr Names makeNames() {
+    Names names{};
+    for (std::size_t i = 0; i < 100; ++i) {
+        names.text[i][0] = 'M';
+        names.text[i][1] = static_cast<char>('0' + i / 10);
+        names.text[i][2] = static_cast<char>('0' + i % 10);
+    }
+    return names;
+}
+
+inline constexpr Names kNames = makeNames();
+
+// A zero-valued member, the 64 single bits, then overlapping pairs of bits, and an alias last: runs
+// of listed members cross the boundary between the first and second 64-member words.
+constexpr std::array<korvane::hardware::graphics::common::V1_0::Member<Wide>, 100> makeMembers() {
+    std::array<korvane::hardware::graphics::common::V1_0::Member<Wide>, 100> members{};
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        unsigned long long value = 0;
+        if (i >= 1 && i <= 64) value = 1ULL << (i - 1);
+        if (i > 64) value = 3ULL << (2 * (i - 65) % 63);
+        if (i == 99) value = 1ULL << 4;
+        members[i] = {std::string_view(kNames.text[i], 3), static_cast<Wide>(value)};
+    }
+    return members;
+}
+
+}  // namespace wide
+
+template <>
+struct korvane::hardware::graphics::common::V1_0::EnumInfo<wide::Wide> {
+    using Type = wide::Wide;
+    static constexpr std::string_view name = "Wide";
+    static constexpr auto members = wide::makeMembers();
+};
+
+namespace {
+
+namespace gfx = korvane::hardware::graphics::common::V1_0;
+using wide::Wide;
+using Info = gfx::EnumInfo<Wide>;
+
+static_assert(gfx::detail::CompiledTable<Info>::kWords == 2);
+
+TEST(WideTableRenderer, FlagSetTextsOfAHundredMembersObeyTheRule) {
+    for (const auto bits : kgc_test::sweepValues<Wide>(500)) {
+        ASSERT_TRUE(kgc_test::obeysFlagSetRule<Wide>(bits, gfx::detail::flagSetText<Info>(bits)));
+    }
+    EXPECT_EQ(gfx::detail::flagSetText<Info>(0), "M00 (0)");
+    EXPECT_EQ(gfx::detail::flagSetText<Info>(0x10), "M00 | M05 | M99 (0x10)");
+}
+
+TEST(WideTableRenderer, SingleValueTextsOfAHundredMembers) {
+    for (const auto bits : kgc_test::sweepValues<Wide>(500)) {
+        const auto value = static_cast<Wide>(bits);
+        ASSERT_EQ(gfx::detail::singleValueText<Info>(value), kgc_test::expectedSingleValueText(value))
+            << kgc_test::printfHex(bits);
+    }
+}
+
+}  // namespace
