@@ -7,6 +7,12 @@ set(KGC_CMAKE_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/korvane-graphics-common
 install(TARGETS korvane-graphics-common EXPORT korvane-graphics-common-targets
     LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
     RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+# Installed without debug information, whatever the build type (the ABI check has its own twin).
+if(CMAKE_STRIP)
+    install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:korvane-graphics-common>\"
+        COMMAND_ERROR_IS_FATAL ANY)")
+endif()
 # A link-time name for -lkorvane-graphics-common (pkg-config, plain Makefiles): the object's own file
 # name does not fit -lNAME. Binaries linked through it still record the SONAME.
 file(CREATE_LINK "${KGC_LIBRARY_NAME}.so" "${PROJECT_BINARY_DIR}/libkorvane-graphics-common.so" SYMBOLIC)

@@ -2,9 +2,12 @@
 # once through find_package and once through pkg-config; and once more from the source tree through
 # add_subdirectory, as a project that vendors the library would.
 #
+# The consumer is built with the compiler and flags the library was built with (a libc++ build
+# needs a libc++ consumer).
+#
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DWARNING_FLAGS="-Wall ..." \
-#         -P TestInstalledPackage.cmake
-foreach(var BUILD_DIR SOURCE_DIR WORK_DIR GENERATOR WARNING_FLAGS)
+#         -DREADELF=readelf -DCOMPILER=c++ -DCXX_FLAGS="..." -P TestInstalledPackage.cmake
+foreach(var BUILD_DIR SOURCE_DIR WORK_DIR GENERATOR WARNING_FLAGS READELF COMPILER CXX_FLAGS)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "TestInstalledPackage: ${var} is not set")
     endif()
@@ -37,8 +40,22 @@ foreach(mode find_package pkg-config add_subdirectory)
         set(extra "-DCMAKE_PREFIX_PATH=${prefix}")
     endif()
     run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}/tests/consumer" -B "${consumer_build}" -G "${GENERATOR}" ${extra}
-        "-DKGC_WARNING_FLAGS=${WARNING_FLAGS}")
+        "-DKGC_WARNING_FLAGS=${WARNING_FLAGS}" "-DCMAKE_CXX_COMPILER=${COMPILER}" "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}")
     run("${CMAKE_COMMAND}" --build "${consumer_build}")
     run("${consumer_build}/consumer")
     message(STATUS "consumer (${mode}):\n${last_output}")
+
+    # The plugin defines none of the library's symbols: it imports the exported ones, and whatever
+    # header code it instantiated stays hidden inside it.
+    run("${READELF}" --dyn-syms --wide "${consumer_build}/libconsumer_plugin.so")
+    string(REGEX MATCHALL "[^\n]*korvane[^\n]*" library_symbols "${last_output}")
+    list(FILTER library_symbols EXCLUDE REGEX " UND ")
+    list(LENGTH library_symbols leaked)
+    if(leaked)
+        list(JOIN library_symbols "\n" leaked_text)
+        message(FATAL_ERROR "the plugin (${mode}) exports the library's names:\n${leaked_text}")
+    endif()
+    string(REGEX MATCHALL "\n *[0-9]+: [^\n]*" rows "${last_output}")
+    list(LENGTH rows row_count)
+    message(STATUS "plugin (${mode}): ${row_count} dynamic symbols, none of them defines a library name")
 endforeach()

@@ -11,24 +11,26 @@ template std::string toHexString<unsigned long long, unsigned long long>(unsigne
 
 namespace graphics::common::V1_0 {
 
-// A type defined here must be in the one list of types, from which its member table comes.
-#define KORVANE_GFX_V1_0_DEFINE_TO_STRING(Enum)                                     \
+// A type defined here must be in the one list of types, from which its member table comes. The
+// argument type is spelled as the exported signature has it (no alias), so that the debug
+// information the ABI check reads describes the interface itself.
+#define KORVANE_GFX_V1_0_DEFINE_TO_STRING(Enum, Bits)                               \
     static_assert(isPackageEnum<Enum>, "list " #Enum " in KORVANE_GFX_V1_0_TYPES"); \
     std::string toString(Enum value) {                                              \
         return detail::singleValueText<EnumInfo<Enum>>(value);                      \
     }                                                                               \
     template <>                                                                     \
-    std::string toString<Enum>(Bits<Enum> bits) {                                   \
+    std::string toString<Enum>(Bits bits) {                                         \
         return detail::flagSetText<EnumInfo<Enum>>(bits);                           \
     }
 
-KORVANE_GFX_V1_0_DEFINE_TO_STRING(PixelFormat)
-KORVANE_GFX_V1_0_DEFINE_TO_STRING(BufferUsage)
-KORVANE_GFX_V1_0_DEFINE_TO_STRING(Transform)
-KORVANE_GFX_V1_0_DEFINE_TO_STRING(Dataspace)
-KORVANE_GFX_V1_0_DEFINE_TO_STRING(ColorMode)
-KORVANE_GFX_V1_0_DEFINE_TO_STRING(ColorTransform)
-KORVANE_GFX_V1_0_DEFINE_TO_STRING(Hdr)
+KORVANE_GFX_V1_0_DEFINE_TO_STRING(PixelFormat, int)
+KORVANE_GFX_V1_0_DEFINE_TO_STRING(BufferUsage, unsigned long long)
+KORVANE_GFX_V1_0_DEFINE_TO_STRING(Transform, int)
+KORVANE_GFX_V1_0_DEFINE_TO_STRING(Dataspace, int)
+KORVANE_GFX_V1_0_DEFINE_TO_STRING(ColorMode, int)
+KORVANE_GFX_V1_0_DEFINE_TO_STRING(ColorTransform, int)
+KORVANE_GFX_V1_0_DEFINE_TO_STRING(Hdr, int)
 
 #undef KORVANE_GFX_V1_0_DEFINE_TO_STRING
 

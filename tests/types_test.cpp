@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -225,6 +226,33 @@ TEST(HdrText, SingleValuesAndFlagSets) {
         {4, "0x4 (0x4)"},
         {-1, "DOLBY_VISION | HDR10 | HLG | 0xfffffffc (0xffffffff)"},
     });
+}
+
+// A bit set held in any integer of the type's width, signed or unsigned, or in a narrower unsigned
+// one, gives the flag-set text without a cast (the wrong ones are compile errors: compile_fail/).
+TEST(FlagSetArguments, EveryIntegerThatFitsGivesTheText) {
+    const std::string rotations = "FLIP_H | ROT_90 (0x5)";
+    EXPECT_EQ(toString<Transform>(5), rotations);
+    EXPECT_EQ(toString<Transform>(5u), rotations);
+    EXPECT_EQ(toString<Transform>(std::uint32_t{5}), rotations);
+    EXPECT_EQ(toString<Transform>(std::int32_t{5}), rotations);
+    EXPECT_EQ(toString<Transform>(std::uint16_t{5}), rotations);
+    EXPECT_EQ(toString<Transform>(std::uint8_t{5}), rotations);
+    EXPECT_EQ(toString<Dataspace>(0xffffffffu), toString<Dataspace>(-1));  // %u in a log: the same bits
+    if constexpr (sizeof(long) == sizeof(int)) {
+        EXPECT_EQ(toString<Transform>(5L), rotations);  // 32-bit targets
+    }
+
+    const std::string usage = "CPU_READ_NEVER | CPU_WRITE_NEVER | GPU_TEXTURE | GPU_RENDER_TARGET (0x300)";
+    EXPECT_EQ(toString<BufferUsage>(0x300ULL), usage);
+    EXPECT_EQ(toString<BufferUsage>(std::uint64_t{0x300}), usage);
+    EXPECT_EQ(toString<BufferUsage>(std::int64_t{0x300}), usage);
+    EXPECT_EQ(toString<BufferUsage>(0x300LL), usage);
+    EXPECT_EQ(toString<BufferUsage>(0x300u), usage);  // zero-extended
+    EXPECT_EQ(toString<BufferUsage>(std::int64_t{-1}), toString<BufferUsage>(~0ULL));
+    if constexpr (sizeof(long) == sizeof(long long)) {
+        EXPECT_EQ(toString<BufferUsage>(0x300UL), usage);  // 64-bit targets: std::uint64_t is unsigned long
+    }
 }
 
 // Every type, over every member value, single bit, pair of members, 0, all ones and seeded random

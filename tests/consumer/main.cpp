@@ -17,6 +17,6 @@ int main() {
                         "RANGE_UNSPECIFIED | RANGE_FULL | V0_SRGB (0x8810000)" &&
                     usage == "CPU_READ_NEVER | CPU_WRITE_NEVER | GPU_TEXTURE | GPU_RENDER_TARGET (0x300)" &&
                     parseFlagSet<Dataspace>(flags) == static_cast<int>(Dataspace::V0_SRGB) &&
-                    members<Dataspace>().size() == 57;
+                    members<Dataspace>()[0].name == "UNKNOWN";
     return ok ? 0 : 1;
 }

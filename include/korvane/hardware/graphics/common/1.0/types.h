@@ -121,7 +121,8 @@ constexpr bool acceptsFlagSetArgument() {
                                   (sizeof(Integer) < sizeof(Bits<T>) && std::is_unsigned_v<Integer>);
             static_assert(fits || sizeof(Bits<T>) != sizeof(unsigned long long),
                           "toString<BufferUsage>(bits) takes a 64-bit bit set: pass an unsigned long long (0x4ULL, "
-                          "std::uint64_t, or members combined with | from operators.h), not an int");
+                          "std::uint64_t, or members combined with | from operators.h), not an int or another signed "
+                          "32-bit integer");
             static_assert(fits || sizeof(Bits<T>) != sizeof(int),
                           "toString<T>(bits) for a 32-bit type takes an int or another 32-bit integer: a 64-bit "
                           "value would be truncated and a narrower signed one sign-extended; convert it explicitly");

@@ -1,0 +1,32 @@
+// Calls that must not compile, one per KGC_CASE_<name>; each must fail with the message that the test
+// (tests/CMakeLists.txt) names, never compile and fail later at link or load time.
+
+#include <korvane/hardware/graphics/common/1.0/parse.h>
+#include <korvane/hardware/graphics/common/1.0/types.h>
+
+#include <cstdint>
+
+using namespace korvane::hardware::graphics::common::V1_0;
+
+void wrongCall() {
+#if defined(KGC_CASE_IntForBufferUsage)  // an int for the 64-bit type
+    auto text = toString<BufferUsage>(0);
+#elif defined(KGC_CASE_SixtyFourBitsForTransform)  // a 64-bit value for a 32-bit type
+    auto text = toString<Transform>(5ULL);
+#elif defined(KGC_CASE_NotAPackageEnumeration)     // not one of the package's enumerations
+    auto text = toString<int>(5);
+#elif defined(KGC_CASE_WiderIntegerFor32BitType)   // a wider signed integer for a 32-bit type
+    auto text = toString<Dataspace>(std::int64_t{5});
+#elif defined(KGC_CASE_NarrowerSignedInteger)      // a narrower signed integer would be sign-extended
+    auto text = toString<Transform>(static_cast<short>(-1));
+#elif defined(KGC_CASE_MemberWhereABitSetBelongs)  // a member where a bit set belongs
+    auto text = toString<Transform>(Transform::ROT_90);
+#elif defined(KGC_CASE_IgnoredText)                // an ignored text
+    toString(Hdr::HLG);
+    int text = 0;
+#elif defined(KGC_CASE_IgnoredParseResult)         // an ignored parse result
+    parseFlagSet<Hdr>("HLG");
+    int text = 0;
+#endif
+    static_cast<void>(text);
+}
