@@ -67,11 +67,14 @@ add_custom_target(abi-update
     COMMENT "Writing the ABI baseline ${KGC_ABI_BASELINE}")
 
 if(NOT EXISTS "${KGC_ABI_BASELINE}")
-    message(FATAL_ERROR "No ABI baseline ${KGC_ABI_BASELINE}: build the abi-update target to write one, "
-        "and review it before committing")
+    # A new target or standard library: the check fails until a reviewed baseline is committed.
+    message(WARNING "No ABI baseline ${KGC_ABI_BASELINE}: build the abi-update target to write one, and "
+        "review it before committing")
+    set(kgc_abi_check_command sh -c "echo 'no ABI baseline ${KGC_ABI_BASELINE}: build abi-update'; exit 1")
+else()
+    set(kgc_abi_check_command ${KGC_ABIDIFF} --harmless --no-show-locs ${KGC_ABI_BASELINE}
+        $<TARGET_FILE:kgc-abi-subject>)
 endif()
-set(kgc_abi_check_command ${KGC_ABIDIFF} --harmless --no-show-locs ${KGC_ABI_BASELINE}
-    $<TARGET_FILE:kgc-abi-subject>)
 add_custom_target(abi-check
     COMMAND ${kgc_abi_check_command}
     DEPENDS kgc-abi-subject

@@ -1,7 +1,9 @@
-# GoogleTest: the installed package on the host; otherwise (cross builds, machines without
-# libgtest-dev) built from the Debian source tree, which needs no network.
+# GoogleTest: the installed package on the host; otherwise (cross builds, another standard library
+# than the one the package was built with, machines without libgtest-dev) built from the Debian
+# source tree, which needs no network.
 include(GoogleTest)
-if(NOT CMAKE_CROSSCOMPILING)
+option(KGC_GTEST_FROM_SOURCE "Build GoogleTest from its sources (for libc++ builds)" OFF)
+if(NOT CMAKE_CROSSCOMPILING AND NOT KGC_GTEST_FROM_SOURCE)
     find_package(GTest CONFIG QUIET)
 endif()
 if(NOT TARGET GTest::gtest_main)
