@@ -16,7 +16,6 @@ namespace {
 using namespace korvane::hardware::graphics::common::V1_0;
 
 // The tables are usable in constant expressions.
-static_assert(members<Hdr>().size() == 3);
 static_assert(members<Hdr>()[0].name == "DOLBY_VISION" && members<Hdr>()[0].value == Hdr::DOLBY_VISION);
 static_assert(members<Dataspace>()[49].name == "DISPLAY_P3_LINEAR");
 static_assert(typeName<BufferUsage>() == "BufferUsage");

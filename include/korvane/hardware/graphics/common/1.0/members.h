@@ -7,7 +7,6 @@
 //   for (const auto& member : members<Transform>()) {
 //       std::cout << member.name << " = " << static_cast<int>(member.value) << '\n';
 //   }
-//   static_assert(members<Hdr>().size() == 3);
 //   static_assert(members<Hdr>()[0].name == "DOLBY_VISION");
 //   static_assert(typeName<BufferUsage>() == "BufferUsage");
 //   forEachType([](auto tag) { using E = typename decltype(tag)::type; /* ... */ });
