@@ -4,31 +4,35 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "workloads.h"
 
-extern "C" __attribute__((noinline)) std::size_t measuredRuns(const workloads::Workload& workload, workloads::Impl impl,
-                                                              long runs) {
+extern "C" __attribute__((noinline)) std::size_t measuredRuns(const workloads::Impl& impl, long runs) {
     std::size_t total = 0;
-    for (long i = 0; i < runs; ++i) total += workload.run(impl);
+    for (long i = 0; i < runs; ++i) total += impl.run();
     return total;
 }
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--list") {
+        for (const workloads::Workload& workload : workloads::all()) {
+            for (const workloads::Impl& impl : workload.impls) std::printf("%s\t%s\n", workload.name.c_str(), impl.name.c_str());
+        }
+        return 0;
+    }
     if (argc != 4) {
-        std::fprintf(stderr, "usage: %s WORKLOAD library|baseline|floor RUNS\n", argv[0]);
+        std::fprintf(stderr, "usage: %s WORKLOAD IMPL RUNS, or %s --list\n", argv[0], argv[0]);
         return 2;
     }
     for (const workloads::Workload& workload : workloads::all()) {
         if (workload.name != argv[1]) continue;
-        for (const auto impl : {workloads::Impl::Library, workloads::Impl::Baseline, workloads::Impl::Floor}) {
-            if (std::strcmp(workloads::implName(impl), argv[2]) != 0) continue;
+        for (const workloads::Impl& impl : workload.impls) {
+            if (impl.name != argv[2]) continue;
             const long runs = std::strtol(argv[3], nullptr, 10);
-            workload.run(impl);  // warm-up: first-call costs (lazy binding, locale set-up) are not the workload
+            impl.run();  // warm-up: first-call costs (lazy binding, locale set-up) are not the workload
             std::printf("%s %s items=%zu runs=%ld total=%zu\n", argv[1], argv[2], workload.items, runs,
-                        measuredRuns(workload, impl, runs));
+                        measuredRuns(impl, runs));
             return 0;
         }
     }

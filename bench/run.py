@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
-"""Measures every workload under the library, the baseline and the floor, and prints one table.
+"""Measures every workload under each implementation and prints the tables of bench/README.md.
 
-Times are medians of several Google Benchmark repetitions, in nanoseconds per rendered item.
-Instruction counts come from callgrind (only the measured loop is counted), per item; they do not
-move with the machine's load, so they are the figures to compare across runs.
+Hot: medians of several Google Benchmark repetitions, in nanoseconds per rendered item. Cold: one
+item per iteration after writing a buffer larger than the last-level cache (median ns per item).
+Ir: callgrind instructions per item (only the measured loop is counted); they do not move with the
+machine's load, so they are the figures to compare across runs. Every ratio is computed within this
+one run. Sizes: the shared object's .text and .rodata, from `size -A`.
 
-    python3 bench/run.py --bench build/bench/kgc_bench --count build/bench/kgc_bench_count
-or, from a build configured with -DKGC_BUILD_BENCH=ON:
+    python3 bench/run.py --bench build/bench/kgc_bench --count build/bench/kgc_bench_count \
+        --library build/korvane.hardware.graphics.common@1.0.so
+or, from a build configured with the benchmarks:
     cmake --build build --target bench-report
 """
 
@@ -18,8 +21,6 @@ import subprocess
 import sys
 import tempfile
 
-IMPLS = ("library", "baseline", "floor")
-
 
 def median_times(bench, repetitions, min_time):
     out = subprocess.run(
@@ -30,10 +31,10 @@ def median_times(bench, repetitions, min_time):
     for entry in json.loads(out)["benchmarks"]:
         if entry.get("aggregate_name") != "median":
             continue
-        workload, impl = entry["run_name"].split("/")
-        ns_per_run = entry["real_time"] * {"ns": 1, "us": 1e3, "ms": 1e6}[entry["time_unit"]]
-        items = entry["items_per_second"] * entry["real_time"] / 1e9 if entry["time_unit"] == "ns" else None
-        times[(workload, impl)] = (ns_per_run, items)
+        name = entry["run_name"]
+        scale = {"ns": 1, "us": 1e3, "ms": 1e6}[entry["time_unit"]]
+        items = round(entry["items_per_second"] * entry["real_time"] * scale / 1e9)
+        times[name] = entry["real_time"] * scale / max(items, 1)
     return times
 
 
@@ -48,45 +49,50 @@ def instructions_per_item(count, workload, impl, runs):
         return int(collected.group(1)) / (int(items.group(1)) * runs)
 
 
+def section_sizes(library):
+    out = subprocess.run(["size", "-A", library], check=True, capture_output=True, text=True).stdout
+    sizes = {}
+    for line in out.splitlines():
+        fields = line.split()
+        if len(fields) >= 2 and fields[0] in (".text", ".rodata"):
+            sizes[fields[0]] = int(fields[1])
+    return sizes
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--bench", required=True, help="path of kgc_bench")
     parser.add_argument("--count", required=True, help="path of kgc_bench_count")
+    parser.add_argument("--library", help="path of the shared object, for its section sizes")
     parser.add_argument("--repetitions", type=int, default=9)
-    parser.add_argument("--min-time", type=float, default=0.2, help="seconds per repetition")
+    parser.add_argument("--min-time", type=float, default=0.2, help="seconds per hot repetition")
     parser.add_argument("--callgrind-runs", type=int, default=200)
     parser.add_argument("--no-callgrind", action="store_true")
     args = parser.parse_args()
 
-    raw = median_times(args.bench, args.repetitions, args.min_time)
-    workloads = list(dict.fromkeys(w for w, _ in raw))
+    times = median_times(args.bench, args.repetitions, args.min_time)
+    listing = subprocess.run([args.count, "--list"], check=True, capture_output=True, text=True).stdout
+    pairs = [tuple(line.split("\t")) for line in listing.splitlines()]
     use_callgrind = not args.no_callgrind and shutil.which("valgrind")
 
-    header = ("workload", "library ns", "baseline ns", "floor ns", "baseline/library", "library/floor",
-              "library Ir", "baseline Ir", "floor Ir", "baseline/library Ir", "library/floor Ir")
-    rows = []
-    for workload in workloads:
-        ns = {}
-        for impl in IMPLS:
-            per_run, items = raw[(workload, impl)]
-            ns[impl] = per_run / round(items)
-        ir = {impl: instructions_per_item(args.count, workload, impl, args.callgrind_runs) for impl in IMPLS} \
-            if use_callgrind else {}
-        row = [workload, f"{ns['library']:.1f}", f"{ns['baseline']:.1f}", f"{ns['floor']:.1f}",
-               f"{ns['baseline'] / ns['library']:.1f}x", f"{ns['library'] / ns['floor']:.2f}x"]
-        if ir:
-            row += [f"{ir['library']:.0f}", f"{ir['baseline']:.0f}", f"{ir['floor']:.0f}",
-                    f"{ir['baseline'] / ir['library']:.1f}x", f"{ir['library'] / ir['floor']:.2f}x"]
-        else:
-            row += ["-"] * 5
-        rows.append(row)
-
-    print("| " + " | ".join(header) + " |")
-    print("|" + "|".join("---" for _ in header) + "|")
-    for row in rows:
-        print("| " + " | ".join(row) + " |")
-    print(f"\nns: median of {args.repetitions} repetitions, per item; Ir: callgrind instructions per item "
+    print("| workload | implementation | hot ns | cold ns | Ir | Ir / library Ir |")
+    print("|---|---|---|---|---|---|")
+    library_ir = {}
+    for workload, impl in pairs:
+        hot = times.get(f"{workload}/{impl}")
+        cold = times.get(f"cold/{workload}/{impl}")
+        ir = instructions_per_item(args.count, workload, impl, args.callgrind_runs) if use_callgrind else None
+        if impl == "library":
+            library_ir[workload] = ir
+        ratio = f"{ir / library_ir[workload]:.2f}x" if ir and library_ir.get(workload) else "-"
+        print(f"| {workload} | {impl} | {hot:.1f} | {cold:.0f} | {ir:.0f} | {ratio} |" if ir else
+              f"| {workload} | {impl} | {hot:.1f} | {cold:.0f} | - | - |")
+    print(f"\nhot ns: median of {args.repetitions} repetitions, per item; cold ns: median over one item per "
+          f"iteration after evicting the caches; Ir: callgrind instructions per item "
           f"({args.callgrind_runs} runs of each workload).")
+    if args.library:
+        sizes = section_sizes(args.library)
+        print(f"\nShared object: .text {sizes.get('.text', 0):,} bytes, .rodata {sizes.get('.rodata', 0):,} bytes.")
     return 0
 
 

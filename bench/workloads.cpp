@@ -1,102 +1,180 @@
 #include "workloads.h"
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <type_traits>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include <korvane/hardware/details/to_hex_string.h>
+#include <korvane/hardware/graphics/common/1.0/fmt.h>
 #include <korvane/hardware/graphics/common/1.0/members.h>
+#include <korvane/hardware/graphics/common/1.0/text.h>
 #include <korvane/hardware/graphics/common/1.0/types.h>
 
+#include "alternatives.h"
 #include "baseline.h"
 
 namespace workloads {
 namespace {
 
 namespace gfx = korvane::hardware::graphics::common::V1_0;
+using gfx::Bits;
 using gfx::BufferUsage;
 using gfx::Dataspace;
 
-using gfx::Bits;
-
-// Keeps a finished string alive as far as the optimiser can tell.
+// Keeps a finished text alive as far as the optimiser can tell.
 inline void escape(const void* p) {
     asm volatile("" : : "g"(p) : "memory");
 }
 
-template <typename Render>
-std::size_t consume(Render&& render) {
-    std::string text = render();
-    escape(text.data());
-    return text.size();
-}
-
-std::size_t copyAll(const std::vector<std::string>& texts) {
-    std::size_t total = 0;
-    for (const std::string& text : texts) total += consume([&] { return std::string(text); });
-    return total;
-}
-
-// A list of values rendered as texts of one kind, under each of the three implementations.
-template <typename Value, typename LibraryFn, typename BaselineFn>
-Workload makeWorkload(std::string name, std::vector<Value> values, LibraryFn library, BaselineFn baseline) {
-    auto textsBy = [values, library, baseline](Impl impl) {
-        std::vector<std::string> texts;
-        for (const Value& v : values) texts.push_back(impl == Impl::Baseline ? baseline(v) : library(v));
-        return texts;
+// An implementation that returns each text as a new std::string.
+template <typename V, typename Render>
+Impl returning(std::string name, std::shared_ptr<const std::vector<V>> values, Render render) {
+    auto one = [values, render](std::size_t i) {
+        const std::string text = render((*values)[i]);
+        escape(text.data());
+        return text.size();
     };
-    auto finished = std::make_shared<std::vector<std::string>>(textsBy(Impl::Library));
-    auto run = [values, library, baseline, finished](Impl impl) {
-        std::size_t total = 0;
-        switch (impl) {
-            case Impl::Library:
-                for (const Value& v : values) total += consume([&] { return library(v); });
-                break;
-            case Impl::Baseline:
-                for (const Value& v : values) total += consume([&] { return baseline(v); });
-                break;
-            case Impl::Floor:
-                total = copyAll(*finished);
-                break;
-        }
-        return total;
-    };
-    const std::size_t items = values.size();
-    return Workload{std::move(name), items, run, textsBy};
+    return Impl{std::move(name),
+                [values, one] {
+                    std::size_t total = 0;
+                    for (std::size_t i = 0; i < values->size(); ++i) total += one(i);
+                    return total;
+                },
+                one,
+                [values, render] {
+                    std::vector<std::string> texts;
+                    for (const V& v : *values) texts.push_back(render(v));
+                    return texts;
+                }};
 }
 
+// An implementation that appends each text to one reused string (cleared before each text).
+template <typename V, typename Append>
+Impl appending(std::string name, std::shared_ptr<const std::vector<V>> values, Append append) {
+    auto out = std::make_shared<std::string>();
+    out->reserve(4096);
+    auto one = [values, append, out](std::size_t i) {
+        out->clear();
+        append(*out, (*values)[i]);
+        escape(out->data());
+        return out->size();
+    };
+    return Impl{std::move(name),
+                [values, one] {
+                    std::size_t total = 0;
+                    for (std::size_t i = 0; i < values->size(); ++i) total += one(i);
+                    return total;
+                },
+                one,
+                [values, append] {
+                    std::vector<std::string> texts;
+                    for (const V& v : *values) {
+                        std::string text;
+                        append(text, v);
+                        texts.push_back(text);
+                    }
+                    return texts;
+                }};
+}
+
+// An implementation that writes each text into one buffer on the stack; `write` returns the end.
+template <typename V, typename Write>
+Impl writing(std::string name, std::shared_ptr<const std::vector<V>> values, Write write) {
+    auto one = [values, write](std::size_t i) {
+        char buffer[2048];
+        const char* end = write(buffer, buffer + sizeof buffer, (*values)[i]);
+        escape(buffer);
+        return static_cast<std::size_t>(end - buffer);
+    };
+    return Impl{std::move(name),
+                [values, one] {
+                    std::size_t total = 0;
+                    for (std::size_t i = 0; i < values->size(); ++i) total += one(i);
+                    return total;
+                },
+                one,
+                [values, write] {
+                    std::vector<std::string> texts;
+                    char buffer[2048];
+                    for (const V& v : *values) texts.emplace_back(buffer, write(buffer, buffer + sizeof buffer, v));
+                    return texts;
+                }};
+}
+
+// The floors: the library's finished texts copied where the workload puts its texts.
+using Texts = std::shared_ptr<const std::vector<std::string>>;
+
+Impl floorReturning(const Texts& texts) {
+    return returning("floor", texts, [](const std::string& text) { return std::string(text); });
+}
+
+Impl floorAppending(const Texts& texts) {
+    return appending("floor", texts, [](std::string& out, const std::string& text) { out.append(text); });
+}
+
+Impl floorWriting(const Texts& texts) {
+    return writing("floor memcpy", texts, [](char* first, char*, const std::string& text) {
+        std::memcpy(first, text.data(), text.size());
+        return first + text.size();
+    });
+}
+
+template <typename V>
+std::shared_ptr<const std::vector<V>> shared(std::vector<V> values) {
+    return std::make_shared<const std::vector<V>>(std::move(values));
+}
+
+Texts textsOf(const Impl& impl) {
+    return std::make_shared<const std::vector<std::string>>(impl.texts());
+}
+
+// Flag-set texts of E: the library, the member loop a user would write, the stream baseline.
 template <typename E>
-Workload flagSets(std::string name, std::vector<Bits<E>> values) {
-    return makeWorkload(
-        std::move(name), std::move(values), [](Bits<E> v) { return gfx::toString<E>(v); },
-        [](Bits<E> v) { return baseline::flagSetText<E>(v); });
+Workload flagSets(std::string name, std::vector<Bits<E>> list) {
+    const auto values = shared(std::move(list));
+    Impl library = returning("library", values, [](Bits<E> v) { return gfx::toString<E>(v); });
+    const Texts texts = textsOf(library);
+    return Workload{std::move(name),
+                    values->size(),
+                    {library, returning("loop+to_chars", values, [](Bits<E> v) { return alternatives::loopText<E>(v); }),
+                     returning("baseline", values, [](Bits<E> v) { return baseline::flagSetText<E>(v); }),
+                     floorReturning(texts)}};
 }
 
-template <typename E, typename... More>
-Workload smallFlagSets(std::string name) {
-    // Each item is a (type index, value) pair; 0 to 7 for every listed type.
-    std::vector<std::pair<int, int>> values;
-    for (int type = 0; type < 1 + static_cast<int>(sizeof...(More)); ++type) {
-        for (int v = 0; v < 8; ++v) values.emplace_back(type, v);
-    }
-    return makeWorkload(
-        std::move(name), std::move(values),
-        [](std::pair<int, int> item) {
-            std::string (*const fns[])(int) = {&gfx::toString<E>, &gfx::toString<More>...};
-            return fns[item.first](item.second);
-        },
-        [](std::pair<int, int> item) {
-            std::string (*const fns[])(int) = {&baseline::flagSetText<E>, &baseline::flagSetText<More>...};
-            return fns[item.first](item.second);
-        });
+// Appending flag-set texts of E to a reused string and writing them into a stack buffer, against
+// copying the finished texts into the same places, and against appending a toString result.
+template <typename E>
+Workload placedFlagSets(std::string name, std::vector<Bits<E>> list) {
+    const auto values = shared(std::move(list));
+    Impl append = appending("library", values, [](std::string& out, Bits<E> v) { gfx::appendTo<E>(out, v); });
+    const Texts texts = textsOf(append);
+    return Workload{std::move(name),
+                    values->size(),
+                    {append, floorAppending(texts),
+                     appending("+= toString", values, [](std::string& out, Bits<E> v) { out += gfx::toString<E>(v); }),
+                     writing("toChars", values,
+                             [](char* first, char* last, Bits<E> v) { return gfx::toChars<E>(first, last, v).ptr; }),
+                     floorWriting(texts),
+                     writing("fmt flagSet", values,
+                             [](char* first, char*, Bits<E> v) { return fmt::format_to(first, "{}", gfx::flagSet<E>(v)); }),
+                     writing("fmt toString", values, [](char* first, char*, Bits<E> v) {
+                         return fmt::format_to(first, "{}", gfx::toString<E>(v));
+                     })}};
 }
 
 template <typename E>
 std::string librarySingleValue(unsigned long long v) {
     return gfx::toString(static_cast<E>(v));
 }
-
+template <typename E>
+std::string switchSingleValue(unsigned long long v) {
+    return alternatives::switchText(static_cast<E>(v));
+}
 template <typename E>
 std::string baselineSingleValue(unsigned long long v) {
     return baseline::singleValueText(static_cast<E>(v));
@@ -109,43 +187,62 @@ template <typename... E>
 struct SingleValueRenderers<gfx::TypeList<E...>> {
     using Render = std::string (*)(unsigned long long);
     static constexpr Render kLibrary[] = {&librarySingleValue<E>...};
+    static constexpr Render kSwitch[] = {&switchSingleValue<E>...};
     static constexpr Render kBaseline[] = {&baselineSingleValue<E>...};
 };
 
-// Single values of every type: every member value of each type and as many values that no
-// member has, so that named and unnamed values are equally represented.
+// Single values of the code types (PixelFormat, ColorMode, ColorTransform, Hdr): every member value
+// and as many values that no member has, so that named and unnamed values are equally represented.
 Workload singleValues() {
-    std::vector<std::pair<int, unsigned long long>> values;
+    std::vector<std::pair<int, unsigned long long>> list;
     int type = 0;
     gfx::forEachType([&](auto tag) {
         using E = typename decltype(tag)::type;
         using U = std::make_unsigned_t<Bits<E>>;
-        std::size_t named = 0;
-        for (const auto& member : gfx::members<E>()) {
-            values.emplace_back(type, static_cast<U>(member.value));
-            ++named;
-        }
-        // Unnamed values: above every member value, with the top bit set, and one below.
-        for (std::size_t i = 0; i < named; ++i) {
-            const U unnamed = i % 2 == 0 ? static_cast<U>(U{0x7000} + i) : static_cast<U>(~U{0} - i);
-            values.emplace_back(type, unnamed);
+        constexpr bool isCodeType = std::is_same_v<E, gfx::PixelFormat> || std::is_same_v<E, gfx::ColorMode> ||
+                                    std::is_same_v<E, gfx::ColorTransform> || std::is_same_v<E, gfx::Hdr>;
+        if constexpr (isCodeType) {
+            std::size_t named = 0;
+            for (const auto& member : gfx::members<E>()) {
+                list.emplace_back(type, static_cast<U>(member.value));
+                ++named;
+            }
+            // Unnamed values: above every member value, with the top bit set, and one below.
+            for (std::size_t i = 0; i < named; ++i) {
+                const U unnamed = i % 2 == 0 ? static_cast<U>(U{0x7000} + i) : static_cast<U>(~U{0} - i);
+                list.emplace_back(type, unnamed);
+            }
         }
         ++type;
     });
     using Renderers = SingleValueRenderers<gfx::Types>;
-    return makeWorkload(
-        "single_values", std::move(values),
-        [](std::pair<int, unsigned long long> item) { return Renderers::kLibrary[item.first](item.second); },
-        [](std::pair<int, unsigned long long> item) { return Renderers::kBaseline[item.first](item.second); });
+    using Item = std::pair<int, unsigned long long>;
+    const auto values = shared(std::move(list));
+    Impl library =
+        returning("library", values, [](const Item& item) { return Renderers::kLibrary[item.first](item.second); });
+    return Workload{"single_values",
+                    values->size(),
+                    {library,
+                     returning("switch", values,
+                               [](const Item& item) { return Renderers::kSwitch[item.first](item.second); }),
+                     returning("baseline", values,
+                               [](const Item& item) { return Renderers::kBaseline[item.first](item.second); }),
+                     floorReturning(textsOf(library))}};
 }
 
 Workload hexStrings() {
-    std::vector<int> values;
+    std::vector<int> list;
     std::mt19937 random(12345);
-    for (int i = 0; i < 1024; ++i) values.push_back(static_cast<int>(random() >> (random() % 32)));
-    return makeWorkload(
-        "to_hex_string", std::move(values), [](int v) { return korvane::hardware::details::toHexString(v, true); },
-        [](int v) { return baseline::toHexString(v, true); });
+    for (int i = 0; i < 1024; ++i) list.push_back(static_cast<int>(random() >> (random() % 32)));
+    list[0] = 0;
+    const auto values = shared(std::move(list));
+    Impl library = returning("library", values, [](int v) { return korvane::hardware::details::toHexString(v, true); });
+    return Workload{"to_hex_string",
+                    values->size(),
+                    {library, returning("to_chars", values, [](int v) { return alternatives::hexText(v); }),
+                     returning("fmt", values, [](int v) { return alternatives::fmtHexText(v); }),
+                     returning("baseline", values, [](int v) { return baseline::toHexString(v, true); }),
+                     floorReturning(textsOf(library))}};
 }
 
 int ds(Dataspace d) {
@@ -155,32 +252,64 @@ unsigned long long bu(BufferUsage u) {
     return static_cast<unsigned long long>(u);
 }
 
+// Typical dataspaces of a dump: most are exactly a named combination.
+std::vector<int> namedDataspaces() {
+    return {ds(Dataspace::V0_SRGB), ds(Dataspace::V0_SRGB_LINEAR), ds(Dataspace::V0_SCRGB), ds(Dataspace::V0_BT709),
+            ds(Dataspace::V0_JFIF), ds(Dataspace::V0_BT601_625),   ds(Dataspace::V0_BT601_525), ds(Dataspace::DCI_P3),
+            ds(Dataspace::DISPLAY_P3), ds(Dataspace::ADOBE_RGB),   ds(Dataspace::BT2020), ds(Dataspace::BT2020_PQ),
+            ds(Dataspace::SRGB), ds(Dataspace::SRGB_LINEAR),       ds(Dataspace::DEPTH), ds(Dataspace::SENSOR), 0, -1};
+}
+
+// Field combinations that no member names: a standard, transfer and range drawn at random (seeded).
+std::vector<int> unnamedDataspaces() {
+    std::vector<int> values;
+    std::mt19937 random(2026);
+    while (values.size() < 18) {
+        const int value = static_cast<int>((random() % 12) << 16 | (random() % 9) << 22 | (random() % 4) << 27);
+        const bool named = [&] {
+            for (const auto& member : gfx::members<Dataspace>()) {
+                if (static_cast<int>(member.value) == value) return true;
+            }
+            return false;
+        }();
+        if (!named) values.push_back(value);
+    }
+    return values;
+}
+
+std::vector<unsigned long long> typicalUsages() {
+    return {bu(BufferUsage::GPU_TEXTURE) | bu(BufferUsage::GPU_RENDER_TARGET) | bu(BufferUsage::COMPOSER_OVERLAY),
+            bu(BufferUsage::CPU_READ_OFTEN) | bu(BufferUsage::CPU_WRITE_OFTEN) | bu(BufferUsage::GPU_TEXTURE),
+            bu(BufferUsage::CPU_READ_RARELY) | bu(BufferUsage::CPU_WRITE_RARELY) | bu(BufferUsage::GPU_TEXTURE) |
+                bu(BufferUsage::COMPOSER_CLIENT_TARGET),
+            bu(BufferUsage::CAMERA_OUTPUT) | bu(BufferUsage::GPU_TEXTURE) | bu(BufferUsage::CPU_READ_OFTEN),
+            bu(BufferUsage::CAMERA_INPUT) | bu(BufferUsage::CAMERA_OUTPUT),
+            bu(BufferUsage::VIDEO_ENCODER) | bu(BufferUsage::GPU_RENDER_TARGET),
+            bu(BufferUsage::VIDEO_DECODER) | bu(BufferUsage::GPU_TEXTURE) | bu(BufferUsage::PROTECTED),
+            bu(BufferUsage::COMPOSER_CURSOR) | bu(BufferUsage::CPU_WRITE_OFTEN),
+            bu(BufferUsage::GPU_DATA_BUFFER) | bu(BufferUsage::CPU_READ_OFTEN),
+            bu(BufferUsage::SENSOR_DIRECT_DATA) | bu(BufferUsage::CPU_READ_OFTEN),
+            bu(BufferUsage::GPU_TEXTURE) | bu(BufferUsage::VENDOR_MASK_HI),
+            bu(BufferUsage::GPU_RENDER_TARGET) | 0x10000000ULL | 0x1000000000000ULL,
+            0};
+}
+
+std::vector<int> smallCodes() {
+    std::vector<int> values;
+    for (int v = 0; v < 8; ++v) values.push_back(v);
+    return values;
+}
+
 std::vector<Workload> build() {
     std::vector<Workload> list;
-    list.push_back(flagSets<Dataspace>(
-        "dataspace_flags",
-        {ds(Dataspace::V0_SRGB), ds(Dataspace::V0_SRGB_LINEAR), ds(Dataspace::V0_SCRGB), ds(Dataspace::V0_BT709),
-         ds(Dataspace::V0_JFIF), ds(Dataspace::V0_BT601_625), ds(Dataspace::V0_BT601_525), ds(Dataspace::DCI_P3),
-         ds(Dataspace::DISPLAY_P3), ds(Dataspace::ADOBE_RGB), ds(Dataspace::BT2020), ds(Dataspace::BT2020_PQ),
-         ds(Dataspace::SRGB), ds(Dataspace::SRGB_LINEAR), ds(Dataspace::DEPTH), ds(Dataspace::SENSOR), 0, -1}));
-    list.push_back(flagSets<BufferUsage>(
-        "buffer_usage_flags",
-        {bu(BufferUsage::GPU_TEXTURE) | bu(BufferUsage::GPU_RENDER_TARGET) | bu(BufferUsage::COMPOSER_OVERLAY),
-         bu(BufferUsage::CPU_READ_OFTEN) | bu(BufferUsage::CPU_WRITE_OFTEN) | bu(BufferUsage::GPU_TEXTURE),
-         bu(BufferUsage::CPU_READ_RARELY) | bu(BufferUsage::CPU_WRITE_RARELY) | bu(BufferUsage::GPU_TEXTURE) |
-             bu(BufferUsage::COMPOSER_CLIENT_TARGET),
-         bu(BufferUsage::CAMERA_OUTPUT) | bu(BufferUsage::GPU_TEXTURE) | bu(BufferUsage::CPU_READ_OFTEN),
-         bu(BufferUsage::CAMERA_INPUT) | bu(BufferUsage::CAMERA_OUTPUT),
-         bu(BufferUsage::VIDEO_ENCODER) | bu(BufferUsage::GPU_RENDER_TARGET),
-         bu(BufferUsage::VIDEO_DECODER) | bu(BufferUsage::GPU_TEXTURE) | bu(BufferUsage::PROTECTED),
-         bu(BufferUsage::COMPOSER_CURSOR) | bu(BufferUsage::CPU_WRITE_OFTEN),
-         bu(BufferUsage::GPU_DATA_BUFFER) | bu(BufferUsage::CPU_READ_OFTEN),
-         bu(BufferUsage::SENSOR_DIRECT_DATA) | bu(BufferUsage::CPU_READ_OFTEN),
-         bu(BufferUsage::GPU_TEXTURE) | bu(BufferUsage::VENDOR_MASK_HI),
-         bu(BufferUsage::GPU_RENDER_TARGET) | 0x10000000ULL | 0x1000000000000ULL, 0}));
-    list.push_back(smallFlagSets<gfx::Transform, gfx::ColorTransform, gfx::Hdr>("small_flags"));
+    list.push_back(flagSets<Dataspace>("dataspace_flags", namedDataspaces()));
+    list.push_back(flagSets<Dataspace>("dataspace_unnamed_flags", unnamedDataspaces()));
+    list.push_back(flagSets<BufferUsage>("buffer_usage_flags", typicalUsages()));
+    list.push_back(flagSets<gfx::Transform>("transform_flags", smallCodes()));
     list.push_back(singleValues());
     list.push_back(hexStrings());
+    list.push_back(placedFlagSets<Dataspace>("dataspace_placed", namedDataspaces()));
+    list.push_back(placedFlagSets<BufferUsage>("buffer_usage_placed", typicalUsages()));
     return list;
 }
 
@@ -193,12 +322,14 @@ const std::vector<Workload>& all() {
 
 std::string firstMismatch() {
     for (const Workload& workload : all()) {
-        const auto library = workload.texts(Impl::Library);
-        const auto base = workload.texts(Impl::Baseline);
-        for (std::size_t i = 0; i < library.size(); ++i) {
-            if (library[i] != base[i]) {
-                return workload.name + " item " + std::to_string(i) + ": library \"" + library[i] + "\", baseline \"" +
-                       base[i] + "\"";
+        const auto expected = workload.impls.front().texts();
+        for (const Impl& impl : workload.impls) {
+            const auto texts = impl.texts();
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                if (i >= texts.size() || texts[i] != expected[i]) {
+                    return workload.name + " item " + std::to_string(i) + ": library \"" + expected[i] + "\", " +
+                           impl.name + " \"" + (i < texts.size() ? texts[i] : std::string("(none)")) + "\"";
+                }
             }
         }
     }

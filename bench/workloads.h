@@ -1,44 +1,38 @@
-// The measured workloads. Each renders a fixed list of values once per run, by the library, by the
-// straightforward baseline, or (the floor) by copying the library's finished texts into new
-// strings: one allocation and a copy, the least that returning a new string can cost.
+// The measured workloads. Each renders a fixed list of values once per run under each of several
+// implementations: the library, the alternatives a user would pick instead, the straightforward
+// stream-based baseline, and the floor: putting the library's finished texts where the workload
+// puts its texts (a new string, or the reused string or buffer), the least any renderer can cost.
 
 #ifndef KORVANE_GRAPHICS_COMMON_BENCH_WORKLOADS_H
 #define KORVANE_GRAPHICS_COMMON_BENCH_WORKLOADS_H
 
 #include <cstddef>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace workloads {
 
-enum class Impl { Library, Baseline, Floor };
-
-inline const char* implName(Impl impl) {
-    switch (impl) {
-        case Impl::Library:
-            return "library";
-        case Impl::Baseline:
-            return "baseline";
-        case Impl::Floor:
-            return "floor";
-    }
-    return "?";
-}
+struct Impl {
+    std::string name;
+    // Renders every item once; returns the total length so that nothing is optimised away.
+    std::function<std::size_t()> run;
+    // Renders item i once (for the cold-cache measurement).
+    std::function<std::size_t(std::size_t)> one;
+    // Every item's text, for the fairness check.
+    std::function<std::vector<std::string>()> texts;
+};
 
 struct Workload {
     std::string name;
     std::size_t items;
-    // Renders every item once; returns the total length so that nothing is optimised away.
-    std::function<std::size_t(Impl)> run;
-    // Every item's text by the library and by the baseline, for the fairness check.
-    std::function<std::vector<std::string>(Impl)> texts;
+    std::vector<Impl> impls;  // the library's first
 };
 
 const std::vector<Workload>& all();
 
-// Empty when library and baseline agree on every text of every workload, else the first mismatch.
+// Empty when every implementation agrees with the library on every text of every workload, else
+// the first mismatch.
 std::string firstMismatch();
 
 }  // namespace workloads

@@ -1,6 +1,9 @@
 #include <korvane/hardware/graphics/common/1.0/types.h>
 
-#include "renderer.h"
+#include <cstddef>
+#include <string>
+
+#include <korvane/hardware/graphics/common/1.0/detail/render.h>
 
 namespace korvane::hardware {
 
@@ -11,17 +14,41 @@ template std::string toHexString<unsigned long long, unsigned long long>(unsigne
 
 namespace graphics::common::V1_0 {
 
+namespace {
+
+// The sinks that make the returned string: one allocation, none when the text fits the string's
+// inline buffer. A member's text is copied from the tables; a number is written straight into its
+// string (measured first).
+constexpr auto kNewString = [](const char* text, std::size_t size) { return std::string(text, size); };
+
+constexpr auto kNewHexString = [](auto bits) {
+    std::string result;
+    const std::size_t size = detail::hexLength(bits);
+#if defined(__cpp_lib_string_resize_and_overwrite)
+    result.resize_and_overwrite(size, [&](char* out, std::size_t) {
+        detail::writeHex(out, bits);
+        return size;
+    });
+#else
+    result.resize(size);
+    detail::writeHex(result.data(), bits);
+#endif
+    return result;
+};
+
+}  // namespace
+
 // A type defined here must be in the one list of types, from which its member table comes. The
 // argument type is spelled as the exported signature has it (no alias), so that the debug
 // information the ABI check reads describes the interface itself.
-#define KORVANE_GFX_V1_0_DEFINE_TO_STRING(Enum, Bits)                               \
-    static_assert(isPackageEnum<Enum>, "list " #Enum " in KORVANE_GFX_V1_0_TYPES"); \
-    std::string toString(Enum value) {                                              \
-        return detail::singleValueText<EnumInfo<Enum>>(value);                      \
-    }                                                                               \
-    template <>                                                                     \
-    std::string toString<Enum>(Bits bits) {                                         \
-        return detail::flagSetText<EnumInfo<Enum>>(bits);                           \
+#define KORVANE_GFX_V1_0_DEFINE_TO_STRING(Enum, Bits)                                         \
+    static_assert(isPackageEnum<Enum>, "list " #Enum " in KORVANE_GFX_V1_0_TYPES");           \
+    std::string toString(Enum value) {                                                        \
+        return detail::withSingleValueText<EnumInfo<Enum>>(value, kNewString, kNewHexString); \
+    }                                                                                         \
+    template <>                                                                               \
+    std::string toString<Enum>(Bits bits) {                                                   \
+        return detail::withFlagSetText<EnumInfo<Enum>>(bits, kNewString);                     \
     }
 
 KORVANE_GFX_V1_0_DEFINE_TO_STRING(PixelFormat, int)

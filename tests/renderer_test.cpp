@@ -1,12 +1,13 @@
 // The renderer on a table wider than any of the package's: a later version that extends a type past
 // 64 members (one word of member set) must not need a new renderer.
 
-#include "renderer.h"
+#include <korvane/hardware/graphics/common/1.0/detail/render.h>
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "support/flag_set_rule.h"
@@ -62,19 +63,28 @@ using Info = gfx::EnumInfo<Wide>;
 
 static_assert(gfx::detail::CompiledTable<Info>::kWords == 2);
 
+std::string flagSetText(unsigned long long bits) {
+    return gfx::detail::withFlagSetText<Info>(
+        bits, [](const char* text, std::size_t size) { return std::string(text, size); });
+}
+
+std::string singleValueText(Wide value) {
+    return gfx::detail::withSingleValueText<Info>(
+        value, [](const char* text, std::size_t size) { return std::string(text, size); });
+}
+
 TEST(WideTableRenderer, FlagSetTextsOfAHundredMembersObeyTheRule) {
     for (const auto bits : kgc_test::sweepValues<Wide>(500)) {
-        ASSERT_TRUE(kgc_test::obeysFlagSetRule<Wide>(bits, gfx::detail::flagSetText<Info>(bits)));
+        ASSERT_TRUE(kgc_test::obeysFlagSetRule<Wide>(bits, flagSetText(bits)));
     }
-    EXPECT_EQ(gfx::detail::flagSetText<Info>(0), "M00 (0)");
-    EXPECT_EQ(gfx::detail::flagSetText<Info>(0x10), "M00 | M05 | M99 (0x10)");
+    EXPECT_EQ(flagSetText(0), "M00 (0)");
+    EXPECT_EQ(flagSetText(0x10), "M00 | M05 | M99 (0x10)");
 }
 
 TEST(WideTableRenderer, SingleValueTextsOfAHundredMembers) {
     for (const auto bits : kgc_test::sweepValues<Wide>(500)) {
         const auto value = static_cast<Wide>(bits);
-        ASSERT_EQ(gfx::detail::singleValueText<Info>(value), kgc_test::expectedSingleValueText(value))
-            << kgc_test::printfHex(bits);
+        ASSERT_EQ(singleValueText(value), kgc_test::expectedSingleValueText(value)) << kgc_test::printfHex(bits);
     }
 }
 

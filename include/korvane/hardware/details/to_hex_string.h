@@ -48,11 +48,22 @@ constexpr std::size_t hexLength(U bits, bool prefix = true) noexcept {
 template <typename U>
 inline constexpr std::size_t kMaxHexLength = 2 + 2 * sizeof(U);
 
+// The 256 pairs of hex digits, "00" to "ff".
+inline constexpr char kHexPairs[] =
+    "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f"
+    "202122232425262728292a2b2c2d2e2f303132333435363738393a3b3c3d3e3f"
+    "404142434445464748494a4b4c4d4e4f505152535455565758595a5b5c5d5e5f"
+    "606162636465666768696a6b6c6d6e6f707172737475767778797a7b7c7d7e7f"
+    "808182838485868788898a8b8c8d8e8f909192939495969798999a9b9c9d9e9f"
+    "a0a1a2a3a4a5a6a7a8a9aaabacadaeafb0b1b2b3b4b5b6b7b8b9babbbcbdbebf"
+    "c0c1c2c3c4c5c6c7c8c9cacbcccdcecfd0d1d2d3d4d5d6d7d8d9dadbdcdddedf"
+    "e0e1e2e3e4e5e6e7e8e9eaebecedeeeff0f1f2f3f4f5f6f7f8f9fafbfcfdfeff";
+
 // Writes the text that `hexLength(bits, prefix)` measured, starting at `out`; returns its end.
+// Two digits at a time, from a table of the 256 digit pairs.
 template <typename U>
 constexpr char* writeHex(char* out, U bits, bool prefix = true) noexcept {
     static_assert(std::is_unsigned_v<U>);
-    constexpr char kDigits[] = "0123456789abcdef";
     char* const end = out + hexLength(bits, prefix);
     if (bits == 0) {
         *out = '0';
@@ -62,7 +73,19 @@ constexpr char* writeHex(char* out, U bits, bool prefix = true) noexcept {
         out[0] = '0';
         out[1] = 'x';
     }
-    for (char* p = end; bits != 0; bits = static_cast<U>(bits >> 4)) *--p = kDigits[bits & 0xf];
+    char* p = end;
+    for (; bits > 0xff; bits = static_cast<U>(bits >> 8)) {
+        p -= 2;
+        p[0] = kHexPairs[2 * (bits & 0xff)];
+        p[1] = kHexPairs[2 * (bits & 0xff) + 1];
+    }
+    // The last one or two digits: no leading zero.
+    if (bits > 0xf) {
+        p[-2] = kHexPairs[2 * bits];
+        p[-1] = kHexPairs[2 * bits + 1];
+    } else {
+        p[-1] = kHexPairs[2 * bits + 1];
+    }
     return end;
 }
 

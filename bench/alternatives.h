@@ -1,0 +1,80 @@
+// What a careful user would write instead of the library, for comparison only, each producing
+// exactly the library's texts (the benchmark checks that before it measures):
+//
+//   - switchText: a `switch` per type returning std::string (generated from the member tables by
+//     generate_switch.cpp), std::to_chars for unnamed values;
+//   - loopText: a loop over the members with `reserve`, appends, and std::to_chars for numbers;
+//   - hexText / fmtHexText: std::to_chars into a buffer then std::string, and fmt::format with a
+//     compiled format string.
+
+#ifndef KORVANE_GRAPHICS_COMMON_BENCH_ALTERNATIVES_H
+#define KORVANE_GRAPHICS_COMMON_BENCH_ALTERNATIVES_H
+
+#include <charconv>
+#include <string>
+#include <type_traits>
+
+#include <korvane/hardware/graphics/common/1.0/members.h>
+
+namespace alternatives {
+
+namespace gfx = korvane::hardware::graphics::common::V1_0;
+
+// "0x" and lowercase hex digits, "0" for zero, through std::to_chars.
+template <typename Integer>
+char* writeHex(char* out, Integer value) {
+    const auto bits = static_cast<std::make_unsigned_t<Integer>>(value);
+    if (bits == 0) {
+        *out = '0';
+        return out + 1;
+    }
+    out[0] = '0';
+    out[1] = 'x';
+    return std::to_chars(out + 2, out + 2 + 2 * sizeof bits, bits, 16).ptr;
+}
+
+template <typename Integer>
+std::string hexText(Integer value) {
+    char buffer[2 + 2 * sizeof(Integer)];
+    return std::string(buffer, writeHex(buffer, value));
+}
+
+std::string fmtHexText(int value);
+
+template <typename E>
+std::string switchText(E value);
+
+#define KGC_ALTERNATIVES_DECLARE(Enum, LIST) \
+    template <>                              \
+    std::string switchText<gfx::Enum>(gfx::Enum value);
+KORVANE_GFX_V1_0_TYPES(KGC_ALTERNATIVES_DECLARE)
+#undef KGC_ALTERNATIVES_DECLARE
+
+template <typename E>
+std::string loopText(gfx::Bits<E> bits) {
+    using U = std::make_unsigned_t<gfx::Bits<E>>;
+    const auto set = static_cast<U>(bits);
+    std::string out;
+    out.reserve(256);
+    U named = 0;
+    for (const auto& member : gfx::members<E>()) {
+        const auto value = static_cast<U>(member.value);
+        if ((set & value) != value) continue;
+        if (!out.empty()) out += " | ";
+        out += member.name;
+        named = static_cast<U>(named | value);
+    }
+    char buffer[2 + 2 * sizeof(U)];
+    if (set != named) {
+        if (!out.empty()) out += " | ";
+        out.append(buffer, writeHex(buffer, static_cast<U>(set & ~named)));
+    }
+    out += " (";
+    out.append(buffer, writeHex(buffer, set));
+    out += ')';
+    return out;
+}
+
+}  // namespace alternatives
+
+#endif  // KORVANE_GRAPHICS_COMMON_BENCH_ALTERNATIVES_H

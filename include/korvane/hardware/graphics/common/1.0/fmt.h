@@ -1,0 +1,50 @@
+// fmt support: every enumeration of the package formats as its single-value text, and every
+// flagSet (text.h) as its flag-set text; format specifications are those of a string.
+//
+//   #include <korvane/hardware/graphics/common/1.0/fmt.h>
+//   using namespace korvane::hardware::graphics::common::V1_0;
+//   fmt::format("{}", Dataspace::V0_SRGB);          // "V0_SRGB"
+//   fmt::format("{}", flagSet<Transform>(5));       // "FLIP_H | ROT_90 (0x5)"
+//   fmt::format("[{:>8}]", Hdr::HLG);               // "[     HLG]"
+//
+// A member's text comes straight from the tables, any other is rendered on the stack (no
+// allocation); either is appended to fmt's buffer in one copy. Only
+// a translation unit that includes this header needs fmt (9 or later); the library does not.
+
+#ifndef KORVANE_HARDWARE_GRAPHICS_COMMON_V1_0_FMT_H
+#define KORVANE_HARDWARE_GRAPHICS_COMMON_V1_0_FMT_H
+
+#include <korvane/hardware/graphics/common/1.0/export.h>
+
+#include <cstddef>
+#include <type_traits>
+
+#include <fmt/format.h>
+
+#include <korvane/hardware/graphics/common/1.0/text.h>
+
+template <typename E>
+struct fmt::formatter<E, char, std::enable_if_t<korvane::hardware::graphics::common::V1_0::isPackageEnum<E>>>
+    : fmt::formatter<fmt::string_view> {
+    template <typename FormatContext>
+    auto format(E value, FormatContext& context) const -> decltype(context.out()) {
+        namespace gfx = korvane::hardware::graphics::common::V1_0;
+        return gfx::detail::withSingleValueText<gfx::EnumInfo<E>>(value, [&](const char* text, std::size_t size) {
+            return fmt::formatter<fmt::string_view>::format(fmt::string_view(text, size), context);
+        });
+    }
+};
+
+template <typename E>
+struct fmt::formatter<korvane::hardware::graphics::common::V1_0::FlagSet<E>, char> : fmt::formatter<fmt::string_view> {
+    template <typename FormatContext>
+    auto format(korvane::hardware::graphics::common::V1_0::FlagSet<E> flags, FormatContext& context) const
+        -> decltype(context.out()) {
+        namespace gfx = korvane::hardware::graphics::common::V1_0;
+        return gfx::detail::withFlagSetText<gfx::EnumInfo<E>>(flags.bits, [&](const char* text, std::size_t size) {
+            return fmt::formatter<fmt::string_view>::format(fmt::string_view(text, size), context);
+        });
+    }
+};
+
+#endif  // KORVANE_HARDWARE_GRAPHICS_COMMON_V1_0_FMT_H

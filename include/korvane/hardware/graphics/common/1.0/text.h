@@ -1,0 +1,123 @@
+// The two texts without a temporary string: appended to a string, written into a caller's buffer,
+// or streamed from a small value. The characters are exactly those of toString (types.h), made by
+// the same renderer; only where they go differs. None of these allocates (but for the growth of
+// the string appended to).
+//
+//   using namespace korvane::hardware::graphics::common::V1_0;
+//   std::string dump = "dataspace=";
+//   appendTo(dump, Dataspace::V0_SRGB);         // "dataspace=V0_SRGB"
+//   appendTo<Transform>(dump, 5);               // ... then "FLIP_H | ROT_90 (0x5)"
+//
+//   char buffer[64];
+//   const auto [end, error] = toChars<Transform>(buffer, buffer + sizeof buffer, 5);
+//   // error == std::errc{}: [buffer, end) is "FLIP_H | ROT_90 (0x5)";
+//   // std::errc::value_too_large when it does not fit (then end is the end of the buffer).
+//
+//   std::cout << flagSet<Transform>(5);         // FLIP_H | ROT_90 (0x5)
+//
+// The bit-set forms take the same arguments as toString<T>(bits), with the same compile errors for
+// the wrong ones. Header-only: nothing here adds a symbol to the shared object.
+
+#ifndef KORVANE_HARDWARE_GRAPHICS_COMMON_V1_0_TEXT_H
+#define KORVANE_HARDWARE_GRAPHICS_COMMON_V1_0_TEXT_H
+
+#include <korvane/hardware/graphics/common/1.0/export.h>
+
+#include <charconv>
+#include <cstddef>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <system_error>
+#include <type_traits>
+
+#include <korvane/hardware/graphics/common/1.0/detail/render.h>
+#include <korvane/hardware/graphics/common/1.0/members.h>
+#include <korvane/hardware/graphics/common/1.0/types.h>
+
+namespace korvane::hardware::graphics::common::V1_0 {
+
+namespace detail {
+
+template <typename E>
+using IfPackageEnumArgument = std::enable_if_t<isPackageEnum<E>, int>;
+
+template <typename Integer>
+using IfBitSetArgument = std::enable_if_t<std::is_integral_v<Integer> && !std::is_same_v<Integer, bool>, int>;
+
+// Sinks for the renderer: where a finished text goes.
+struct AppendTo {
+    std::string& out;
+    void operator()(const char* text, std::size_t size) const { out.append(text, size); }
+};
+
+struct CopyTo {
+    char* first;
+    char* last;
+    std::to_chars_result operator()(const char* text, std::size_t size) const {
+        if (static_cast<std::size_t>(last - first) < size) return {last, std::errc::value_too_large};
+        std::memcpy(first, text, size);
+        return {first + size, std::errc{}};
+    }
+};
+
+}  // namespace detail
+
+// Appends the single-value text of `value` to `out`.
+template <typename E, detail::IfPackageEnumArgument<E> = 0>
+void appendTo(std::string& out, E value) {
+    detail::withSingleValueText<EnumInfo<E>>(value, detail::AppendTo{out});
+}
+
+// Appends the flag-set text of `bits` to `out`.
+template <typename E, typename Integer, detail::IfBitSetArgument<Integer> = 0>
+void appendTo(std::string& out, Integer bits) {
+    if constexpr (detail::acceptsFlagSetArgument<E, Integer>()) {
+        detail::withFlagSetText<EnumInfo<E>>(static_cast<Bits<E>>(bits), detail::AppendTo{out});
+    }
+}
+
+// Writes the single-value text of `value` into [first, last); returns its end, or
+// {last, std::errc::value_too_large} when it does not fit (the buffer is then left as it was).
+template <typename E, detail::IfPackageEnumArgument<E> = 0>
+[[nodiscard]] std::to_chars_result toChars(char* first, char* last, E value) {
+    return detail::withSingleValueText<EnumInfo<E>>(value, detail::CopyTo{first, last});
+}
+
+// Writes the flag-set text of `bits` into [first, last), as toChars does for a single value.
+template <typename E, typename Integer, detail::IfBitSetArgument<Integer> = 0>
+[[nodiscard]] std::to_chars_result toChars(char* first, char* last, Integer bits) {
+    if constexpr (detail::acceptsFlagSetArgument<E, Integer>()) {
+        return detail::withFlagSetText<EnumInfo<E>>(static_cast<Bits<E>>(bits), detail::CopyTo{first, last});
+    } else {
+        return {last, std::errc::invalid_argument};
+    }
+}
+
+// A bit set of E that streams (and, with fmt.h, formats) as its flag-set text.
+template <typename E>
+struct FlagSet {
+    Bits<E> bits;
+};
+
+// The bit set `bits` of E, for streaming and formatting: `std::cout << flagSet<Transform>(5)`.
+template <typename E, typename Integer, detail::IfBitSetArgument<Integer> = 0>
+[[nodiscard]] constexpr FlagSet<E> flagSet(Integer bits) {
+    if constexpr (detail::acceptsFlagSetArgument<E, Integer>()) {
+        return FlagSet<E>{static_cast<Bits<E>>(bits)};
+    } else {
+        return FlagSet<E>{};
+    }
+}
+
+// Writes the flag-set text of `flags`.
+template <typename E>
+std::ostream& operator<<(std::ostream& out, const FlagSet<E>& flags) {
+    return detail::withFlagSetText<EnumInfo<E>>(flags.bits, [&](const char* text, std::size_t size) -> std::ostream& {
+        return out.write(text, static_cast<std::streamsize>(size));
+    });
+}
+
+}  // namespace korvane::hardware::graphics::common::V1_0
+
+#endif  // KORVANE_HARDWARE_GRAPHICS_COMMON_V1_0_TEXT_H
