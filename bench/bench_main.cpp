@@ -34,19 +34,20 @@ int main(int argc, char** argv) {
                 for (auto _ : state) benchmark::DoNotOptimize(impl.run());
                 state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(workload.items));
             });
-            benchmark::RegisterBenchmark(("cold/" + name).c_str(),
-                                         [&workload, &impl](benchmark::State& state) {
-                                             std::size_t item = 0;
-                                             for (auto _ : state) {
-                                                 evictCaches();
-                                                 const auto start = std::chrono::steady_clock::now();
-                                                 benchmark::DoNotOptimize(impl.one(item));
-                                                 const auto end = std::chrono::steady_clock::now();
-                                                 state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-                                                 item = (item + 1) % workload.items;
-                                             }
-                                             state.SetItemsProcessed(state.iterations());
-                                         })
+            benchmark::RegisterBenchmark(
+                ("cold/" + name).c_str(),
+                [&workload, &impl](benchmark::State& state) {
+                    std::size_t item = 0;
+                    for (auto _ : state) {
+                        evictCaches();
+                        const auto start = std::chrono::steady_clock::now();
+                        benchmark::DoNotOptimize(impl.one(item));
+                        const auto end = std::chrono::steady_clock::now();
+                        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+                        item = (item + 1) % workload.items;
+                    }
+                    state.SetItemsProcessed(state.iterations());
+                })
                 ->UseManualTime()
                 ->Iterations(200);
         }

@@ -17,7 +17,8 @@ extern "C" __attribute__((noinline)) std::size_t measuredRuns(const workloads::I
 int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "--list") {
         for (const workloads::Workload& workload : workloads::all()) {
-            for (const workloads::Impl& impl : workload.impls) std::printf("%s\t%s\n", workload.name.c_str(), impl.name.c_str());
+            for (const workloads::Impl& impl : workload.impls)
+                std::printf("%s\t%s\n", workload.name.c_str(), impl.name.c_str());
         }
         return 0;
     }

@@ -18,17 +18,21 @@ int main() {
         using U = std::make_unsigned_t<gfx::Bits<E>>;
         const std::string name(gfx::typeName<E>());
         std::printf("template <>\nstd::string switchText<gfx::%s>(gfx::%s value) {\n", name.c_str(), name.c_str());
-        std::printf("    switch (static_cast<unsigned long long>(static_cast<std::make_unsigned_t<gfx::Bits<gfx::%s>>>(value))) {\n",
-                    name.c_str());
+        std::printf(
+            "    switch (static_cast<unsigned long "
+            "long>(static_cast<std::make_unsigned_t<gfx::Bits<gfx::%s>>>(value))) {\n",
+            name.c_str());
         std::set<U> seen;
         for (const auto& member : gfx::members<E>()) {
             const auto bits = static_cast<U>(member.value);
             if (!seen.insert(bits).second) continue;  // an alias: the first member declared wins
-            std::printf("        case 0x%llxULL:\n            return \"%.*s\";\n", static_cast<unsigned long long>(bits),
-                        static_cast<int>(member.name.size()), member.name.data());
+            std::printf("        case 0x%llxULL:\n            return \"%.*s\";\n",
+                        static_cast<unsigned long long>(bits), static_cast<int>(member.name.size()),
+                        member.name.data());
         }
-        std::printf("        default:\n            return hexText(static_cast<gfx::Bits<gfx::%s>>(value));\n    }\n}\n\n",
-                    name.c_str());
+        std::printf(
+            "        default:\n            return hexText(static_cast<gfx::Bits<gfx::%s>>(value));\n    }\n}\n\n",
+            name.c_str());
     });
     std::printf("}  // namespace alternatives\n");
     return 0;

@@ -139,11 +139,11 @@ Workload flagSets(std::string name, std::vector<Bits<E>> list) {
     const auto values = shared(std::move(list));
     Impl library = returning("library", values, [](Bits<E> v) { return gfx::toString<E>(v); });
     const Texts texts = textsOf(library);
-    return Workload{std::move(name),
-                    values->size(),
-                    {library, returning("loop+to_chars", values, [](Bits<E> v) { return alternatives::loopText<E>(v); }),
-                     returning("baseline", values, [](Bits<E> v) { return baseline::flagSetText<E>(v); }),
-                     floorReturning(texts)}};
+    return Workload{
+        std::move(name),
+        values->size(),
+        {library, returning("loop+to_chars", values, [](Bits<E> v) { return alternatives::loopText<E>(v); }),
+         returning("baseline", values, [](Bits<E> v) { return baseline::flagSetText<E>(v); }), floorReturning(texts)}};
 }
 
 // Appending flag-set texts of E to a reused string and writing them into a stack buffer, against
@@ -153,18 +153,18 @@ Workload placedFlagSets(std::string name, std::vector<Bits<E>> list) {
     const auto values = shared(std::move(list));
     Impl append = appending("library", values, [](std::string& out, Bits<E> v) { gfx::appendTo<E>(out, v); });
     const Texts texts = textsOf(append);
-    return Workload{std::move(name),
-                    values->size(),
-                    {append, floorAppending(texts),
-                     appending("+= toString", values, [](std::string& out, Bits<E> v) { out += gfx::toString<E>(v); }),
-                     writing("toChars", values,
-                             [](char* first, char* last, Bits<E> v) { return gfx::toChars<E>(first, last, v).ptr; }),
-                     floorWriting(texts),
-                     writing("fmt flagSet", values,
-                             [](char* first, char*, Bits<E> v) { return fmt::format_to(first, "{}", gfx::flagSet<E>(v)); }),
-                     writing("fmt toString", values, [](char* first, char*, Bits<E> v) {
-                         return fmt::format_to(first, "{}", gfx::toString<E>(v));
-                     })}};
+    return Workload{
+        std::move(name),
+        values->size(),
+        {append, floorAppending(texts),
+         appending("+= toString", values, [](std::string& out, Bits<E> v) { out += gfx::toString<E>(v); }),
+         writing("toChars", values,
+                 [](char* first, char* last, Bits<E> v) { return gfx::toChars<E>(first, last, v).ptr; }),
+         floorWriting(texts),
+         writing("fmt flagSet", values,
+                 [](char* first, char*, Bits<E> v) { return fmt::format_to(first, "{}", gfx::flagSet<E>(v)); }),
+         writing("fmt toString", values,
+                 [](char* first, char*, Bits<E> v) { return fmt::format_to(first, "{}", gfx::toString<E>(v)); })}};
 }
 
 template <typename E>
@@ -220,14 +220,13 @@ Workload singleValues() {
     const auto values = shared(std::move(list));
     Impl library =
         returning("library", values, [](const Item& item) { return Renderers::kLibrary[item.first](item.second); });
-    return Workload{"single_values",
-                    values->size(),
-                    {library,
-                     returning("switch", values,
-                               [](const Item& item) { return Renderers::kSwitch[item.first](item.second); }),
-                     returning("baseline", values,
-                               [](const Item& item) { return Renderers::kBaseline[item.first](item.second); }),
-                     floorReturning(textsOf(library))}};
+    return Workload{
+        "single_values",
+        values->size(),
+        {library,
+         returning("switch", values, [](const Item& item) { return Renderers::kSwitch[item.first](item.second); }),
+         returning("baseline", values, [](const Item& item) { return Renderers::kBaseline[item.first](item.second); }),
+         floorReturning(textsOf(library))}};
 }
 
 Workload hexStrings() {
@@ -254,10 +253,24 @@ unsigned long long bu(BufferUsage u) {
 
 // Typical dataspaces of a dump: most are exactly a named combination.
 std::vector<int> namedDataspaces() {
-    return {ds(Dataspace::V0_SRGB), ds(Dataspace::V0_SRGB_LINEAR), ds(Dataspace::V0_SCRGB), ds(Dataspace::V0_BT709),
-            ds(Dataspace::V0_JFIF), ds(Dataspace::V0_BT601_625),   ds(Dataspace::V0_BT601_525), ds(Dataspace::DCI_P3),
-            ds(Dataspace::DISPLAY_P3), ds(Dataspace::ADOBE_RGB),   ds(Dataspace::BT2020), ds(Dataspace::BT2020_PQ),
-            ds(Dataspace::SRGB), ds(Dataspace::SRGB_LINEAR),       ds(Dataspace::DEPTH), ds(Dataspace::SENSOR), 0, -1};
+    return {ds(Dataspace::V0_SRGB),
+            ds(Dataspace::V0_SRGB_LINEAR),
+            ds(Dataspace::V0_SCRGB),
+            ds(Dataspace::V0_BT709),
+            ds(Dataspace::V0_JFIF),
+            ds(Dataspace::V0_BT601_625),
+            ds(Dataspace::V0_BT601_525),
+            ds(Dataspace::DCI_P3),
+            ds(Dataspace::DISPLAY_P3),
+            ds(Dataspace::ADOBE_RGB),
+            ds(Dataspace::BT2020),
+            ds(Dataspace::BT2020_PQ),
+            ds(Dataspace::SRGB),
+            ds(Dataspace::SRGB_LINEAR),
+            ds(Dataspace::DEPTH),
+            ds(Dataspace::SENSOR),
+            0,
+            -1};
 }
 
 // Field combinations that no member names: a standard, transfer and range drawn at random (seeded).

@@ -7,6 +7,7 @@
 
 #include <korvane/hardware/details/to_hex_string.h>
 #include <korvane/hardware/graphics/common/1.0/members.h>
+#include <korvane/hardware/graphics/common/1.0/text.h>
 #include <korvane/hardware/graphics/common/1.0/types.h>
 
 #include <gtest/gtest.h>
@@ -95,6 +96,30 @@ TEST(Allocations, AtMostOnePerCallAndNoneForShortTexts) {
         maximum = std::max(maximum, count);
     }
     EXPECT_EQ(maximum, 1);
+}
+
+// The header-only forms allocate nothing of their own: toChars writes into the caller's buffer, and
+// appendTo into a string that already has room for the text.
+TEST(Allocations, NoneForTextsWrittenIntoTheCallersBufferOrString) {
+    namespace gfx = korvane::hardware::graphics::common::V1_0;
+    gfx::forEachType([](auto tag) {
+        using E = typename decltype(tag)::type;
+        char buffer[2048];
+        std::string out;
+        out.reserve(4096);
+        for (const auto bits : kgc_test::sweepValues<E>(50)) {
+            allocations = 0;
+            counting = true;
+            const auto single = gfx::toChars(buffer, buffer + sizeof buffer, static_cast<E>(bits));
+            const auto flags = gfx::toChars<E>(buffer, buffer + sizeof buffer, bits);
+            out.clear();
+            gfx::appendTo(out, static_cast<E>(bits));
+            gfx::appendTo<E>(out, bits);
+            counting = false;
+            EXPECT_EQ(allocations, 0) << gfx::typeName<E>() << " " << kgc_test::printfHex(bits);
+            EXPECT_TRUE(single.ec == std::errc{} && flags.ec == std::errc{});
+        }
+    });
 }
 
 TEST(AllocationFailureRegression, EveryFailedAllocationReachesTheCaller) {

@@ -2,9 +2,11 @@
 // (tests/CMakeLists.txt) names, never compile and fail later at link or load time.
 
 #include <korvane/hardware/graphics/common/1.0/parse.h>
+#include <korvane/hardware/graphics/common/1.0/text.h>
 #include <korvane/hardware/graphics/common/1.0/types.h>
 
 #include <cstdint>
+#include <string>
 
 using namespace korvane::hardware::graphics::common::V1_0;
 
@@ -21,10 +23,22 @@ void wrongCall() {
     auto text = toString<Transform>(static_cast<short>(-1));
 #elif defined(KGC_CASE_MemberWhereABitSetBelongs)  // a member where a bit set belongs
     auto text = toString<Transform>(Transform::ROT_90);
-#elif defined(KGC_CASE_IgnoredText)                // an ignored text
+#elif defined(KGC_CASE_AppendIntForBufferUsage)    // the text forms take what toString<T>(bits) takes
+    std::string text;
+    appendTo<BufferUsage>(text, 0);
+#elif defined(KGC_CASE_ToCharsSixtyFourBitsForTransform)
+    char buffer[64];
+    auto text = toChars<Transform>(buffer, buffer + sizeof buffer, 5ULL);
+#elif defined(KGC_CASE_FlagSetOfNotAPackageEnumeration)
+    auto text = flagSet<int>(5);
+#elif defined(KGC_CASE_IgnoredToChars)
+    char buffer[64];
+    toChars(buffer, buffer + sizeof buffer, Hdr::HLG);
+    int text = 0;
+#elif defined(KGC_CASE_IgnoredText)         // an ignored text
     toString(Hdr::HLG);
     int text = 0;
-#elif defined(KGC_CASE_IgnoredParseResult)         // an ignored parse result
+#elif defined(KGC_CASE_IgnoredParseResult)  // an ignored parse result
     parseFlagSet<Hdr>("HLG");
     int text = 0;
 #endif

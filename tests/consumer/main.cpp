@@ -7,6 +7,10 @@
 #include <iostream>
 #include <string>
 
+#if KGC_CONSUMER_WITH_FMT
+#include <korvane/hardware/graphics/common/1.0/fmt.h>
+#endif
+
 int main() {
     using namespace korvane::hardware::graphics::common::V1_0;
     const std::string flags = toString<Dataspace>(static_cast<int>(Dataspace::V0_SRGB));
@@ -18,5 +22,10 @@ int main() {
                     usage == "CPU_READ_NEVER | CPU_WRITE_NEVER | GPU_TEXTURE | GPU_RENDER_TARGET (0x300)" &&
                     parseFlagSet<Dataspace>(flags) == static_cast<int>(Dataspace::V0_SRGB) &&
                     members<Dataspace>()[0].name == "UNKNOWN";
+#if KGC_CONSUMER_WITH_FMT
+    const std::string formatted = fmt::format("{} {}", Dataspace::V0_SRGB, flagSet<Transform>(5));
+    std::cout << formatted << "\n";
+    if (formatted != "V0_SRGB FLIP_H | ROT_90 (0x5)") return 1;
+#endif
     return ok ? 0 : 1;
 }

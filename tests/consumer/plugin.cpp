@@ -5,6 +5,7 @@
 #include <korvane/hardware/graphics/common/1.0/members.h>
 #include <korvane/hardware/graphics/common/1.0/operators.h>
 #include <korvane/hardware/graphics/common/1.0/parse.h>
+#include <korvane/hardware/graphics/common/1.0/text.h>
 #include <korvane/hardware/graphics/common/1.0/types.h>
 
 #include <cstdint>
@@ -27,8 +28,13 @@ extern "C" __attribute__((visibility("default"))) std::size_t consumerPluginRend
     all += toHexString(std::uint8_t{7}, false);
     all += gfx::toString<gfx::Transform>(std::uint32_t{5});
     all += gfx::toString<gfx::BufferUsage>(gfx::BufferUsage::GPU_TEXTURE | gfx::BufferUsage::CPU_READ_OFTEN);
+    gfx::appendTo(all, gfx::Dataspace::V0_SRGB);
+    gfx::appendTo<gfx::BufferUsage>(all, 0x300ULL);
+    char buffer[256];
+    const auto written = gfx::toChars<gfx::Dataspace>(buffer, buffer + sizeof buffer, -1);
+    all.append(buffer, written.ptr);
     std::ostringstream stream;
-    stream << gfx::Dataspace::V0_SRGB;
+    stream << gfx::Dataspace::V0_SRGB << gfx::flagSet<gfx::Transform>(5);
     all += stream.str();
     const auto parsed = gfx::parseFlagSet<gfx::Transform>("FLIP_H | ROT_90 (0x5)");
     const auto value = gfx::parseValue<gfx::Hdr>("HLG");

@@ -94,10 +94,23 @@ template <typename E, typename Integer, detail::IfBitSetArgument<Integer> = 0>
     }
 }
 
+namespace detail {
+// Bits<E>, and int for a type that is no enumeration, so that flagSet<int> fails at its one
+// static_assert instead of a screen of errors.
+template <typename E, bool = std::is_enum_v<E>>
+struct FlagSetBits {
+    using type = int;
+};
+template <typename E>
+struct FlagSetBits<E, true> {
+    using type = Bits<E>;
+};
+}  // namespace detail
+
 // A bit set of E that streams (and, with fmt.h, formats) as its flag-set text.
 template <typename E>
 struct FlagSet {
-    Bits<E> bits;
+    typename detail::FlagSetBits<E>::type bits;
 };
 
 // The bit set `bits` of E, for streaming and formatting: `std::cout << flagSet<Transform>(5)`.

@@ -54,42 +54,46 @@ using MemberWord = std::conditional_t<
     count <= 8, std::uint8_t,
     std::conditional_t<count <= 16, std::uint16_t, std::conditional_t<count <= 32, std::uint32_t, std::uint64_t>>>;
 
-// Appends the flag-set text of `set` to `out` (when it is not null) and returns its length: the
-// rule applied member by member, for the finished texts computed at compile time.
+// The flag-set text of `set` by the rule, member by member: for the finished texts computed at
+// compile time. Its length, and (when `out` is not null) its characters.
 template <typename Info>
 constexpr std::size_t slowFlagSetText(Unsigned<Info> set, char* out) {
     using U = Unsigned<Info>;
     std::size_t size = 0;
-    auto put = [&](char c) {
-        if (out != nullptr) out[size] = c;
-        ++size;
-    };
-    auto putHex = [&](U bits) {
-        char digits[details::kMaxHexLength<U>] = {};
-        const char* end = writeHex(digits, bits);
-        for (const char* p = digits; p != end; ++p) put(*p);
-    };
     U named = 0;
     for (const auto& member : Info::members) {
         const auto value = static_cast<U>(member.value);
         if ((set & value) != value) continue;
         if (size != 0) {
-            for (std::size_t c = 0; c < kSeparatorSize; ++c) put(kSeparator[c]);
+            if (out != nullptr) {
+                for (std::size_t c = 0; c < kSeparatorSize; ++c) out[size + c] = kSeparator[c];
+            }
+            size += kSeparatorSize;
         }
-        for (const char c : member.name) put(c);
+        if (out != nullptr) {
+            for (std::size_t c = 0; c < member.name.size(); ++c) out[size + c] = member.name[c];
+        }
+        size += member.name.size();
         named = static_cast<U>(named | value);
     }
-    if (set != named) {
+    const auto leftover = static_cast<U>(set & ~named);
+    if (leftover != 0) {
         if (size != 0) {
-            for (std::size_t c = 0; c < kSeparatorSize; ++c) put(kSeparator[c]);
+            if (out != nullptr) {
+                for (std::size_t c = 0; c < kSeparatorSize; ++c) out[size + c] = kSeparator[c];
+            }
+            size += kSeparatorSize;
         }
-        putHex(static_cast<U>(set & ~named));
+        if (out != nullptr) writeHex(out + size, leftover);
+        size += hexLength(leftover);
     }
-    put(' ');
-    put('(');
-    putHex(set);
-    put(')');
-    return size;
+    if (out != nullptr) {
+        out[size] = ' ';
+        out[size + 1] = '(';
+        writeHex(out + size + 2, set);
+        out[size + 2 + hexLength(set)] = ')';
+    }
+    return size + 2 + hexLength(set) + 1;
 }
 
 template <typename Info>
