@@ -44,7 +44,7 @@ std::string fmtHexText(int value);
 template <typename E>
 std::string switchText(E value);
 
-#define KGC_ALTERNATIVES_DECLARE(Enum, LIST) \
+#define KGC_ALTERNATIVES_DECLARE(Enum, LIST, KIND) \
     template <>                              \
     std::string switchText<gfx::Enum>(gfx::Enum value);
 KORVANE_GFX_V1_0_TYPES(KGC_ALTERNATIVES_DECLARE)

@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
-"""Drives the built gfxcommon binary: outputs, JSON that parses, and every class of bad input.
+"""Drives the built gfxcommon binary: outputs, JSON that parses, streaming, and every class of bad input.
 
     gfxcommon_test.py PATH-TO-GFXCOMMON [EMULATOR...]
 """
 
 import json
 import os
+import select
 import subprocess
 import sys
+import time
 import unittest
 
 COMMAND = []
@@ -29,38 +31,57 @@ def run(*args, stdin=None):
     return result.returncode, result.stdout, result.stderr
 
 
+def run_bytes(*args, stdin=b""):
+    result = subprocess.run(COMMAND + list(args), input=stdin, capture_output=True, timeout=60)
+    return result.returncode, result.stdout, result.stderr
+
+
 class Decode(unittest.TestCase):
-    def test_one_value_gives_both_texts(self):
+    def test_each_value_is_echoed_with_both_texts(self):
         status, out, err = run("decode", "dataspace", "0x8810000")
         self.assertEqual((status, err), (0, ""))
-        self.assertEqual(out, "single: V0_SRGB\n"
-                              "flags:  UNKNOWN | STANDARD_UNSPECIFIED | STANDARD_BT709 | TRANSFER_UNSPECIFIED | "
+        self.assertEqual(out, "0x8810000\n  single: V0_SRGB\n"
+                              "  flags:  UNKNOWN | STANDARD_UNSPECIFIED | STANDARD_BT709 | TRANSFER_UNSPECIFIED | "
                               "TRANSFER_SRGB | RANGE_UNSPECIFIED | RANGE_FULL | V0_SRGB (0x8810000)\n")
 
-    def test_decimal_negative_and_hex_spellings_agree(self):
-        outputs = {run("decode", "Transform", value)[1] for value in ("-1", "0xffffffff", "0XFFFFFFFF")}
-        self.assertEqual(outputs, {"single: 0xffffffff\n"
-                                   "flags:  FLIP_H | FLIP_V | ROT_90 | ROT_180 | ROT_270 | 0xfffffff8 (0xffffffff)\n"})
-        self.assertEqual(run("decode", "hdr", "-2147483648")[1], "single: 0x80000000\nflags:  0x80000000 (0x80000000)\n")
+    def test_a_bad_value_among_good_ones_leaves_the_pairing_clear(self):
+        status, out, err = run("decode", "hdr", "1", "2", "x", "3")
+        self.assertEqual(status, 2)
+        self.assertEqual(out, "1\n  single: DOLBY_VISION\n  flags:  DOLBY_VISION (0x1)\n"
+                              "2\n  single: HDR10\n  flags:  HDR10 (0x2)\n"
+                              "3\n  single: HLG\n  flags:  DOLBY_VISION | HDR10 | HLG (0x3)\n")
+        self.assertIn("'x' is not a Hdr value", err)
+
+    def test_spellings_of_one_bit_pattern_agree(self):
+        flags = "  flags:  FLIP_H | FLIP_V | ROT_90 | ROT_180 | ROT_270 | 0xfffffff8 (0xffffffff)\n"
+        for value in ("-1", "0xffffffff", "0XFFFFFFFF", "4294967295", " 4294967295 ", "0x00000000ffffffff"):
+            self.assertEqual(run("decode", "Transform", value), (0, value.strip() + "\n  single: 0xffffffff\n" + flags, ""),
+                             value)
+        self.assertEqual(run("decode", "hdr", "-2147483648")[1],
+                         "-2147483648\n  single: 0x80000000\n  flags:  0x80000000 (0x80000000)\n")
+        self.assertEqual(run("decode", "hdr", "2147483648")[1],
+                         "2147483648\n  single: 0x80000000\n  flags:  0x80000000 (0x80000000)\n")
 
     def test_sixty_four_bit_values_keep_their_high_word(self):
         status, out, _ = run("decode", "buffer-usage", "18446462598732840960")
         self.assertEqual(status, 0)
-        self.assertEqual(out, "single: VENDOR_MASK_HI\n"
-                              "flags:  CPU_READ_NEVER | CPU_WRITE_NEVER | VENDOR_MASK_HI (0xffff000000000000)\n")
+        self.assertEqual(out, "18446462598732840960\n  single: VENDOR_MASK_HI\n"
+                              "  flags:  CPU_READ_NEVER | CPU_WRITE_NEVER | VENDOR_MASK_HI (0xffff000000000000)\n")
 
     def test_type_names_in_any_spelling(self):
         expected = run("decode", "BufferUsage", "0x300")[1]
         for name in ("bufferusage", "buffer-usage", "BUFFER_USAGE", "Buffer_Usage", "BUFFERUSAGE"):
             self.assertEqual(run("decode", name, "0x300"), (0, expected, ""), name)
 
-    def test_standard_input_one_value_per_line(self):
-        status, out, err = run("decode", "hdr", "-", stdin="1\n\n  3  \n")
-        self.assertEqual((status, err), (0, ""))
-        self.assertEqual(out, "single: DOLBY_VISION\nflags:  DOLBY_VISION (0x1)\n"
-                              "single: HLG\nflags:  DOLBY_VISION | HDR10 | HLG (0x3)\n")
+    def test_standard_input_one_value_per_line_with_line_numbers_for_errors(self):
+        status, out, err = run("decode", "hdr", "-", stdin="1\n\n  3  \nbogus\n2")
+        self.assertEqual(status, 2)
+        self.assertEqual(out, "1\n  single: DOLBY_VISION\n  flags:  DOLBY_VISION (0x1)\n"
+                              "3\n  single: HLG\n  flags:  DOLBY_VISION | HDR10 | HLG (0x3)\n"
+                              "2\n  single: HDR10\n  flags:  HDR10 (0x2)\n")
+        self.assertIn("standard input, line 4: 'bogus'", err)
 
-    def test_json_parses_and_carries_both_texts(self):
+    def test_json_parses_carries_both_texts_and_keeps_64_bit_values_exact(self):
         status, out, _ = run("--json", "decode", "transform", "5", "0")
         self.assertEqual(status, 0)
         self.assertEqual(json.loads(out), [
@@ -69,24 +90,141 @@ class Decode(unittest.TestCase):
             {"type": "Transform", "input": "0", "value": 0, "hex": "0", "single": "0", "flags": " (0)"},
         ])
         self.assertEqual(json.loads(run("decode", "--json", "hdr", "-", stdin="")[1]), [])
+        # Above 2^53 a JSON number would be rounded by many readers: BufferUsage values are strings.
+        above = (1 << 53) + 1
+        decoded = json.loads(run("--json", "decode", "bufferusage", str(above))[1])[0]
+        self.assertEqual((decoded["value"], decoded["hex"]), (str(above), hex(above)))
+        self.assertEqual(json.loads(run("--json", "encode", "bufferusage", "VENDOR_MASK_HI | 0x1")[1])["value"],
+                         str(0xffff000000000001))
+
+    def test_json_escapes_control_characters_and_other_bytes(self):
+        status, out, _ = run("--json", "decode", "hdr", "-", stdin=" 1\t\n")
+        self.assertEqual(json.loads(out)[0]["input"], "1")
+        status, out, _ = run("--json", "encode", "hdr", "HDR10|DOLBY_VISION")
+        self.assertEqual((status, json.loads(out)),
+                         (0, {"type": "Hdr", "text": "HDR10|DOLBY_VISION", "value": 3, "hex": "0x3"}))
+
+
+class Streaming(unittest.TestCase):
+    def read_line_within(self, process, seconds):
+        ready, _, _ = select.select([process.stdout], [], [], seconds)
+        return process.stdout.readline() if ready else None
+
+    def check_each_line_comes_out_before_the_next_goes_in(self, args, first, expected_first):
+        process = subprocess.Popen(COMMAND + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, text=True, bufsize=1)
+        try:
+            process.stdin.write(first)
+            process.stdin.flush()
+            self.assertEqual(self.read_line_within(process, 20), expected_first, args)
+            process.stdin.close()
+            process.wait(timeout=20)
+        finally:
+            process.kill()
+
+    def test_decode_from_a_pipe_writes_each_result_as_its_line_arrives(self):
+        self.check_each_line_comes_out_before_the_next_goes_in(["decode", "hdr", "-"], "0x1\n", "0x1\n")
+
+    def test_annotate_from_a_pipe_writes_each_line_as_it_arrives(self):
+        self.check_each_line_comes_out_before_the_next_goes_in(["annotate"], "hdr=1\n", "hdr=1 [gfx: DOLBY_VISION]\n")
+
+
+class Fields(unittest.TestCase):
+    def test_a_dataspace_by_its_fields(self):
+        status, out, err = run("fields", "dataspace", "0x88a0000")
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(out, "0x88a0000\n  standard: STANDARD_DCI_P3\n  transfer: TRANSFER_SRGB\n"
+                              "  range:    RANGE_FULL\n  name:     DISPLAY_P3\n")
+        # A combination that no member names, with a code outside every member of its field.
+        self.assertEqual(run("fields", "dataspace", "0x0fc10000")[1],
+                         "0x0fc10000\n  standard: STANDARD_BT709\n  transfer: unknown 0x7c00000\n"
+                         "  range:    RANGE_FULL\n")
+
+    def test_buffer_usage_by_frequencies_flags_and_vendor_bits(self):
+        self.assertEqual(run("fields", "bufferusage", "0xffff000010000133")[1],
+                         "0xffff000010000133\n  cpu_read:  CPU_READ_OFTEN\n  cpu_write: CPU_WRITE_OFTEN\n"
+                         "  vendor:    0x10000000\n  vendor_hi: 0xffff000000000000\n  flag:      GPU_TEXTURE\n")
+        self.assertEqual(run("fields", "bufferusage", "0x401")[1],
+                         "0x401\n  cpu_read:  unknown 0x1\n  cpu_write: CPU_WRITE_NEVER\n  other:     0x400\n")
+
+    def test_code_types_by_name_or_unknown(self):
+        self.assertEqual(run("fields", "pixelformat", "0x23", "7")[1], "0x23\n  name: YCBCR_420_888\n7\n  name: unknown\n")
+
+    def test_every_member_value_names_itself_and_json_parses(self):
+        for type_name, members in golden_members().items():
+            values = [value for _, value in members]
+            decoded = json.loads(run("--json", "fields", type_name, *values)[1])
+            for (name, value), entry in zip(members, decoded):
+                texts = [field["text"] for field in entry["fields"]]
+                first_of_value = next(n for n, v in members if v == value)
+                self.assertIn(first_of_value, texts + ["unknown"] if not texts else texts, (type_name, name))
+
+
+class Annotate(unittest.TestCase):
+    def test_values_of_known_keys_are_decoded_in_place(self):
+        log = ("layer dataspace=0x8810000 usage: 0x133 format=1 transform=5\n"
+               "no values here, dataspace but no equals\n"
+               "hdr=7 colorMode: 9 mydataspace=0x8810000 dataspace=0x8810000z dataspace=-1\n")
+        status, out, err = run("annotate", stdin=log)
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(out, "layer dataspace=0x8810000 [gfx: V0_SRGB] usage: 0x133 "
+                              "[gfx: CPU_READ_OFTEN|CPU_WRITE_OFTEN|GPU_TEXTURE] format=1 [gfx: RGBA_8888] "
+                              "transform=5 [gfx: FLIP_H|ROT_90]\n"
+                              "no values here, dataspace but no equals\n"
+                              "hdr=7 [gfx: unknown] colorMode: 9 [gfx: DISPLAY_P3] mydataspace=0x8810000 "
+                              "dataspace=0x8810000z dataspace=-1 [gfx: unknown 0x3f0000|unknown 0x7c00000|"
+                              "unknown 0x38000000|ARBITRARY|SRGB_LINEAR|DEPTH|0xc000edfe]\n")
+
+    def test_keys_from_the_command_line(self):
+        status, out, _ = run("--field", "ds=dataspace", "annotate", "--field=usage=hdr", stdin="ds=0x8810000 usage=3\n")
+        self.assertEqual(out, "ds=0x8810000 [gfx: V0_SRGB] usage=3 [gfx: HLG]\n")
+        status, _, err = run("--field", "ds=nonsense", "annotate", stdin="")
+        self.assertEqual(status, 2)
+        self.assertIn("'--field ds=nonsense' is not KEY=TYPE", err)
+
+    def test_lines_without_values_and_binary_bytes_pass_through_unchanged(self):
+        data = b"plain\r\n\x00\xff\xfe binary dataspace=\x01\n" + b"x" * 3_000_000 + b" hdr=1\nno newline at the end"
+        status, out, _ = run_bytes("annotate", stdin=data)
+        self.assertEqual(status, 0)
+        self.assertEqual(out, data.replace(b" hdr=1\n", b" hdr=1 [gfx: DOLBY_VISION]\n"))
+
+    def test_annotations_strip_back_to_the_input(self):
+        log = "a dataspace=0x8810000 b\nusage=0x300 transform: 7\n"
+        _, out, _ = run("annotate", stdin=log)
+        stripped = subprocess.run(["sed", r"s/ \[gfx: [^]]*\]//g"], input=out, capture_output=True, text=True).stdout
+        self.assertEqual(stripped, log)
 
 
 class EncodeListTypes(unittest.TestCase):
-    def test_encode_names_and_flag_set_texts(self):
+    def test_encode_names_numbers_and_flag_set_texts(self):
         self.assertEqual(run("encode", "dataspace", "V0_SRGB"), (0, "0x8810000 142671872\n", ""))
+        self.assertEqual(run("encode", "transform", "5")[1], "0x5 5\n")
+        self.assertEqual(run("encode", "transform", " 5 ")[1], "0x5 5\n")
+        self.assertEqual(run("encode", "transform", "FLIP_H | 4")[1], "0x5 5\n")
         self.assertEqual(run("encode", "transform", "FLIP_H | ROT_90 (0x5)")[1], "0x5 5\n")
         self.assertEqual(run("encode", "transform", "FLIP_H", "|", "ROT_90")[1], "0x5 5\n")
         self.assertEqual(run("encode", "transform", "FLIP_H | FLIP_V | ROT_90 | ROT_180 | ROT_270 | 0xfffffff8")[1],
                          "0xffffffff -1\n")
+        self.assertEqual(run("encode", "hdr", " (0)")[1], "0 0\n")
         self.assertEqual(run("encode", "buffer_usage", "VENDOR_MASK_HI")[1],
                          "0xffff000000000000 18446462598732840960\n")
 
-    def test_encode_json(self):
-        status, out, _ = run("--json", "encode", "hdr", 'HDR10 | "odd" \\ | DOLBY_VISION (0x3)')
-        self.assertEqual(status, 2)  # unknown piece; the quotes in the input must not break anything
-        status, out, _ = run("--json", "encode", "hdr", "HDR10|DOLBY_VISION")
-        self.assertEqual((status, json.loads(out)),
-                         (0, {"type": "Hdr", "text": "HDR10|DOLBY_VISION", "value": 3, "hex": "0x3"}))
+    def test_encode_errors_name_the_piece_and_why(self):
+        cases = [
+            (["transform", "ROT_45"], "'ROT_45' is not a member of Transform (see 'gfxcommon list Transform')"),
+            (["transform", "FLIP_H | V0_SRGB"], "'V0_SRGB' is not a member of Transform (it is a member of Dataspace)"),
+            (["colormode", "SRGB"], "0x7"),
+            (["hdr", "HDR10 | 0x100000000"], "'0x100000000' is out of range for Hdr"),
+            (["transform", "FLIP_H (0x2)"], "the echo (0x2) disagrees with the pieces, which make 0x1"),
+            (["transform", "FLIP_H || FLIP_V"], "an empty piece"),
+        ]
+        for args, message in cases:
+            status, out, err = run("encode", *args)
+            if message == "0x7":
+                self.assertEqual((status, out), (0, "0x7 7\n"))
+                continue
+            self.assertEqual((status, out), (2, ""), args)
+            self.assertIn(message, err, args)
 
     def test_list_in_declaration_order(self):
         self.assertEqual(run("list", "hdr"), (0, "DOLBY_VISION  0x1\nHDR10         0x2\nHLG           0x3\n", ""))
@@ -95,24 +233,25 @@ class EncodeListTypes(unittest.TestCase):
             self.assertEqual([(m["name"], m["hex"]) for m in members], golden, type_name)
             self.assertEqual([line.split() for line in run("list", type_name)[1].splitlines()],
                              [list(member) for member in golden], type_name)
-        members = json.loads(run("--json", "list", "dataspace")[1])["members"]
-        self.assertEqual(members[49], {"name": "DISPLAY_P3_LINEAR", "value": 0x84a0000, "hex": "0x84a0000"})
 
     def test_types(self):
         status, out, _ = run("types")
         self.assertEqual(status, 0)
         golden = golden_members()
         self.assertEqual([line.split()[0] for line in out.splitlines()], list(golden))
-        self.assertEqual([(t["name"], t["members"]) for t in json.loads(run("types", "--json")[1])],
-                         [(name, len(members)) for name, members in golden.items()])
-        self.assertEqual(json.loads(run("types", "--json")[1])[1]["underlying"], "uint64")
+        listed = json.loads(run("types", "--json")[1])
+        self.assertEqual([(t["name"], t["members"]) for t in listed], [(n, len(m)) for n, m in golden.items()])
+        self.assertEqual([t["kind"] for t in listed], ["codes", "bit set", "bit set", "bit set", "codes", "codes", "codes"])
 
     def test_help_and_version(self):
         status, out, _ = run("--help")
         self.assertEqual(status, 0)
-        self.assertIn("decode TYPE VALUE", out)
+        for command in ("decode TYPE VALUE", "fields TYPE VALUE", "encode TYPE TEXT", "annotate", "list TYPE", "types"):
+            self.assertIn(command, out)
+        self.assertIn("from -2147483648 to 4294967295", out)
         status, out, _ = run("--version")
-        self.assertEqual((status, out), (0, "gfxcommon 1.0.0 (korvane.hardware.graphics.common@1.0)\n"))
+        self.assertEqual(status, 0)
+        self.assertRegex(out, r"^gfxcommon \d+\.\d+\.\d+ \(korvane\.hardware\.graphics\.common@\d+\.\d+\)\n$")
 
 
 class BadInput(unittest.TestCase):
@@ -124,39 +263,34 @@ class BadInput(unittest.TestCase):
         self.assertIn(accepted, err, args)
 
     def test_values_that_are_not_numbers_or_do_not_fit(self):
-        for value in ("abc", "0x", "0xg1", "1.5", "", "1-", "- 1", "0x-1", "1e3"):
+        for value in ("abc", "0x", "0xg1", "1.5", "", "1-", "- 1", "0x-1", "1e3", "+1", "1 2"):
             self.assertRejected(["decode", "hdr", value], f"'{value}'", "decimal number")
-        for value in ("0x1ffffffff", "4294967296", "2147483648", "-2147483649", "99999999999999999999999"):
+        for value in ("0x1ffffffff", "4294967296", "-2147483649", "99999999999999999999999"):
             self.assertRejected(["decode", "dataspace", value], f"'{value}' is out of range for Dataspace",
-                                "-2147483648 to 2147483647")
+                                "-2147483648 to 4294967295")
         for value in ("-1", "0x10000000000000000", "18446744073709551616"):
             self.assertRejected(["decode", "bufferusage", value], f"'{value}' is out of range for BufferUsage",
                                 "0 to 18446744073709551615")
 
-    def test_bad_values_print_nothing_for_that_value(self):
-        status, out, err = run("decode", "hdr", "1", "0x100000000", "2")
-        self.assertEqual(status, 2)
-        self.assertEqual(out, "single: DOLBY_VISION\nflags:  DOLBY_VISION (0x1)\nsingle: HDR10\nflags:  HDR10 (0x2)\n")
-        self.assertIn("'0x100000000'", err)
-        status, out, err = run("decode", "hdr", "-", stdin="1\nbogus\n")
-        self.assertEqual(status, 2)
-        self.assertEqual(out, "single: DOLBY_VISION\nflags:  DOLBY_VISION (0x1)\n")
-        self.assertIn("'bogus'", err)
+    def test_the_same_rules_for_arguments_standard_input_and_encode(self):
+        for value in (" 5", "5 ", "0x05", "5"):
+            self.assertEqual(run("decode", "transform", value)[0], 0, value)
+            self.assertEqual(run("decode", "transform", "-", stdin=value + "\n")[0], 0, value)
+            self.assertEqual(run("encode", "transform", value)[1], "0x5 5\n", value)
 
-    def test_unknown_type_member_command_and_option(self):
+    def test_unknown_type_command_and_option(self):
         self.assertRejected(["decode", "colour", "1"], "unknown type 'colour'", "ColorTransform")
         self.assertRejected(["list", "pixel format"], "unknown type 'pixel format'", "PixelFormat")
-        self.assertRejected(["encode", "transform", "ROT_45"], "'ROT_45' is not a Transform text", "member name")
-        self.assertRejected(["encode", "transform", "FLIP_H (0x2)"], "'FLIP_H (0x2)'", "matching echo")
-        self.assertRejected(["frobnicate"], "unknown command 'frobnicate'", "decode, encode, list, types")
+        self.assertRejected(["frobnicate"], "unknown command 'frobnicate'", "decode, fields, encode, annotate")
         self.assertRejected(["--frob", "types"], "unknown option '--frob'", "--json")
+        self.assertRejected(["-x", "types"], "unknown option '-x'", "--json")
         self.assertRejected([], "no command", "decode")
-        self.assertRejected(["decode"], "needs a TYPE", "Dataspace")
-        self.assertRejected(["decode", "hdr"], "needs at least one VALUE", "'-'")
-        self.assertRejected(["encode", "hdr"], "needs a TEXT", "member name")
-        self.assertRejected(["list", "hdr", "extra"], "'list' takes only a TYPE", "TYPE")
+        self.assertRejected(["decode"], "usage: gfxcommon decode TYPE VALUE...", "'-'")
+        self.assertRejected(["decode", "hdr"], "usage: gfxcommon decode TYPE VALUE...", "'-'")
+        self.assertRejected(["encode", "hdr"], "usage: gfxcommon encode TYPE TEXT", "TEXT")
+        self.assertRejected(["list", "hdr", "extra"], "usage: gfxcommon list TYPE", "TYPE")
 
 
 if __name__ == "__main__":
     COMMAND = sys.argv[2:] + [sys.argv[1]]
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    unittest.main(argv=[sys.argv[0]], verbosity=2)

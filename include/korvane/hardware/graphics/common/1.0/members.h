@@ -34,18 +34,23 @@ struct Member {
     E value;
 };
 
-// The name and the members of an enumeration: specialised for each of the package's enumerations,
+// How a value of an enumeration is read: as a code that one member names (PixelFormat, say), or as
+// a set of flags, fields and masks whose members combine (BufferUsage, Transform, Dataspace).
+enum class ValueKind { Codes, BitSet };
+
+// The name, the kind and the members of an enumeration: specialised for each of the package's enumerations,
 // and not defined for any other type.
 template <typename E>
 struct EnumInfo;
 
 #define KORVANE_GFX_V1_0_COUNT_MEMBER(name, value) +1
 #define KORVANE_GFX_V1_0_MEMBER_ENTRY(name, value) Member<Type>{#name, Type::name},
-#define KORVANE_GFX_V1_0_ENUM_INFO(Enum, LIST)                                                    \
+#define KORVANE_GFX_V1_0_ENUM_INFO(Enum, LIST, KIND)                                              \
     template <>                                                                                   \
     struct EnumInfo<Enum> {                                                                       \
         using Type = Enum;                                                                        \
         static constexpr std::string_view name = #Enum;                                           \
+        static constexpr ValueKind kind = ValueKind::KIND;                                        \
         static constexpr std::array<Member<Enum>, 0 LIST(KORVANE_GFX_V1_0_COUNT_MEMBER)> members{ \
             {LIST(KORVANE_GFX_V1_0_MEMBER_ENTRY)}};                                               \
     };
@@ -60,6 +65,12 @@ KORVANE_GFX_V1_0_TYPES(KORVANE_GFX_V1_0_ENUM_INFO)
 template <typename E>
 constexpr const auto& members() noexcept {
     return EnumInfo<E>::members;
+}
+
+// How a value of E is read: ValueKind::Codes or ValueKind::BitSet.
+template <typename E>
+constexpr ValueKind valueKind() noexcept {
+    return EnumInfo<E>::kind;
 }
 
 // The name of the enumeration E itself, such as "Dataspace".

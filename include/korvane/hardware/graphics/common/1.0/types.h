@@ -92,7 +92,7 @@ struct Contains<T, TypeList<E...>> : std::disjunction<std::is_same<T, E>...> {};
 
 }  // namespace detail
 
-#define KORVANE_GFX_V1_0_LISTED_TYPE(Enum, LIST) , Enum
+#define KORVANE_GFX_V1_0_LISTED_TYPE(Enum, LIST, KIND) , Enum
 using Types = detail::DropFirst<TypeList<void KORVANE_GFX_V1_0_TYPES(KORVANE_GFX_V1_0_LISTED_TYPE)>>::type;
 #undef KORVANE_GFX_V1_0_LISTED_TYPE
 

@@ -5,8 +5,9 @@
 // these lists, so a member's identifier, its text and its value cannot drift apart. The order is part
 // of the interface: both rendering functions walk the members in exactly this order.
 //
-// `KORVANE_GFX_V1_0_TYPES(X)` expands to one `X(Enum, MEMBER_LIST)` per enumeration: the one list of
-// types that every table, test, fuzzer, benchmark and command table is derived from.
+// `KORVANE_GFX_V1_0_TYPES(X)` expands to one `X(Enum, MEMBER_LIST, KIND)` per enumeration: the one list
+// of types that every table, test, fuzzer, benchmark and command table is derived from. KIND says how
+// a value is read: `Codes` (one member names the whole value) or `BitSet` (flags, fields and masks).
 //
 // Not meant to be included directly; include types.h or members.h.
 
@@ -156,14 +157,14 @@
     X(HDR10, 2)                          \
     X(HLG, 3)
 
-#define KORVANE_GFX_V1_0_TYPES(X)                              \
-    X(PixelFormat, KORVANE_GFX_V1_0_PIXEL_FORMAT_MEMBERS)       \
-    X(BufferUsage, KORVANE_GFX_V1_0_BUFFER_USAGE_MEMBERS)       \
-    X(Transform, KORVANE_GFX_V1_0_TRANSFORM_MEMBERS)            \
-    X(Dataspace, KORVANE_GFX_V1_0_DATASPACE_MEMBERS)            \
-    X(ColorMode, KORVANE_GFX_V1_0_COLOR_MODE_MEMBERS)           \
-    X(ColorTransform, KORVANE_GFX_V1_0_COLOR_TRANSFORM_MEMBERS) \
-    X(Hdr, KORVANE_GFX_V1_0_HDR_MEMBERS)
+#define KORVANE_GFX_V1_0_TYPES(X)                                      \
+    X(PixelFormat, KORVANE_GFX_V1_0_PIXEL_FORMAT_MEMBERS, Codes)         \
+    X(BufferUsage, KORVANE_GFX_V1_0_BUFFER_USAGE_MEMBERS, BitSet)        \
+    X(Transform, KORVANE_GFX_V1_0_TRANSFORM_MEMBERS, BitSet)             \
+    X(Dataspace, KORVANE_GFX_V1_0_DATASPACE_MEMBERS, BitSet)             \
+    X(ColorMode, KORVANE_GFX_V1_0_COLOR_MODE_MEMBERS, Codes)             \
+    X(ColorTransform, KORVANE_GFX_V1_0_COLOR_TRANSFORM_MEMBERS, Codes)   \
+    X(Hdr, KORVANE_GFX_V1_0_HDR_MEMBERS, Codes)
 
 // clang-format on
 
