@@ -45,7 +45,7 @@ template <typename E>
 std::string switchText(E value);
 
 #define KGC_ALTERNATIVES_DECLARE(Enum, LIST, KIND) \
-    template <>                              \
+    template <>                                    \
     std::string switchText<gfx::Enum>(gfx::Enum value);
 KORVANE_GFX_V1_0_TYPES(KGC_ALTERNATIVES_DECLARE)
 #undef KGC_ALTERNATIVES_DECLARE

@@ -28,7 +28,7 @@ template std::string toHexString<unsigned long long>(unsigned long long, bool);
         flipped |= static_cast<Bits>(Enum::name);                               \
     }
 
-#define BASELINE_RENDERERS(Type, LIST, KIND)                                \
+#define BASELINE_RENDERERS(Type, LIST, KIND)                          \
     template <>                                                       \
     std::string singleValueText<gfx::Type>(gfx::Type value) {         \
         using Enum = gfx::Type;                                       \

@@ -21,7 +21,7 @@ std::string singleValueText(E value);
 template <typename E>
 std::string flagSetText(gfx::Bits<E> bits);
 
-#define BASELINE_DECLARE(Enum, LIST, KIND)                         \
+#define BASELINE_DECLARE(Enum, LIST, KIND)                   \
     template <>                                              \
     std::string singleValueText<gfx::Enum>(gfx::Enum value); \
     template <>                                              \

@@ -31,7 +31,7 @@ def median_times(bench, repetitions, min_time):
     for entry in json.loads(out)["benchmarks"]:
         if entry.get("aggregate_name") != "median":
             continue
-        name = entry["run_name"]
+        name = re.sub(r"/(iterations:\d+|manual_time)", "", entry["run_name"])
         scale = {"ns": 1, "us": 1e3, "ms": 1e6}[entry["time_unit"]]
         items = round(entry["items_per_second"] * entry["real_time"] * scale / 1e9)
         times[name] = entry["real_time"] * scale / max(items, 1)
@@ -85,8 +85,10 @@ def main():
         if impl == "library":
             library_ir[workload] = ir
         ratio = f"{ir / library_ir[workload]:.2f}x" if ir and library_ir.get(workload) else "-"
-        print(f"| {workload} | {impl} | {hot:.1f} | {cold:.0f} | {ir:.0f} | {ratio} |" if ir else
-              f"| {workload} | {impl} | {hot:.1f} | {cold:.0f} | - | - |")
+        hot_text = f"{hot:.1f}" if hot is not None else "-"
+        cold_text = f"{cold:.0f}" if cold is not None else "-"
+        ir_text = f"{ir:.0f}" if ir else "-"
+        print(f"| {workload} | {impl} | {hot_text} | {cold_text} | {ir_text} | {ratio} |")
     print(f"\nhot ns: median of {args.repetitions} repetitions, per item; cold ns: median over one item per "
           f"iteration after evicting the caches; Ir: callgrind instructions per item "
           f"({args.callgrind_runs} runs of each workload).")

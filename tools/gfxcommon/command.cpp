@@ -2,6 +2,7 @@
 
 #include <korvane/hardware/details/to_hex_string.h>
 #include <korvane/hardware/graphics/common/1.0/members.h>
+#include <korvane/hardware/graphics/common/1.0/text.h>
 #include <korvane/hardware/graphics/common/1.0/types.h>
 
 #include <sys/stat.h>
@@ -116,65 +117,99 @@ bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
+// How a bit set of E is read, worked out once from its member table: its fields (one per mask
+// member, with the members of that field), and the single-bit members outside every field.
+template <typename E>
+struct Layout {
+    using U = Unsigned<E>;
+    struct FieldSpec {
+        std::string label;
+        U mask;
+        std::vector<std::pair<U, std::string_view>> codes;  // in declaration order
+    };
+    std::vector<FieldSpec> fields;
+    U masked = 0;
+    std::vector<std::pair<U, std::string_view>> flags;
+
+    Layout() {
+        const auto& members = gfx::members<E>();
+        std::vector<std::string> prefixes;
+        for (const auto& maskMember : members) {
+            const auto mask = static_cast<U>(maskMember.value);
+            const auto name = maskName(maskMember.name);
+            if (!name || mask == 0) continue;
+            FieldSpec field{name->label, mask, {}};
+            for (const auto& member : members) {
+                const auto value = static_cast<U>(member.value);
+                if (startsWith(member.name, name->prefix) && !maskName(member.name) && !isShiftName(member.name) &&
+                    (value & ~mask) == 0) {
+                    field.codes.emplace_back(value, member.name);
+                }
+            }
+            masked = static_cast<U>(masked | mask);
+            prefixes.push_back(name->prefix);
+            fields.push_back(std::move(field));
+        }
+        U flagged = 0;
+        for (const auto& member : members) {
+            const auto value = static_cast<U>(member.value);
+            const bool inAField = std::any_of(prefixes.begin(), prefixes.end(), [&](const std::string& prefix) {
+                return startsWith(member.name, prefix);
+            });
+            if (value == 0 || (value & (value - 1)) != 0 || (value & masked) != 0 || isShiftName(member.name) ||
+                inAField || (flagged & value) != 0) {
+                continue;
+            }
+            flagged = static_cast<U>(flagged | value);
+            flags.emplace_back(value, member.name);
+        }
+    }
+
+    static const Layout& of() {
+        static const Layout layout;
+        return layout;
+    }
+};
+
+template <typename E>
+std::optional<std::string_view> nameOf(Unsigned<E> bits) {
+    for (const auto& member : gfx::members<E>()) {
+        if (static_cast<Unsigned<E>>(member.value) == bits) return member.name;
+    }
+    return std::nullopt;
+}
+
 template <typename E>
 std::vector<Field> fieldsOfType(unsigned long long raw) {
     using U = Unsigned<E>;
     const auto bits = static_cast<U>(raw);
-    const auto& members = gfx::members<E>();
+    const std::optional<std::string_view> wholeName = nameOf<E>(bits);
     std::vector<Field> fields;
-    std::optional<std::string_view> wholeName;
-    for (const auto& member : members) {
-        if (static_cast<U>(member.value) == bits) {
-            wholeName = member.name;
-            break;
-        }
-    }
+    fields.reserve(8);
     if (gfx::valueKind<E>() == gfx::ValueKind::Codes) {
         fields.push_back({"name", wholeName ? std::string(*wholeName) : "unknown", raw});
         return fields;
     }
-
-    U masked = 0;
-    std::vector<std::string> prefixes;
-    for (const auto& maskMember : members) {
-        const auto mask = static_cast<U>(maskMember.value);
-        const auto name = maskName(maskMember.name);
-        if (!name || mask == 0) continue;
-        masked = static_cast<U>(masked | mask);
-        prefixes.push_back(name->prefix);
-        const auto field = static_cast<U>(bits & mask);
-        bool hasCodes = false;
-        std::optional<std::string_view> code;
-        for (const auto& member : members) {
-            const auto value = static_cast<U>(member.value);
-            if (!startsWith(member.name, name->prefix) || maskName(member.name) || isShiftName(member.name) ||
-                (value & ~mask) != 0) {
-                continue;
-            }
-            hasCodes = true;
-            if (value == field && !code) code = member.name;
-        }
-        if (!hasCodes) {
+    const Layout<E>& layout = Layout<E>::of();
+    for (const auto& spec : layout.fields) {
+        const auto field = static_cast<U>(bits & spec.mask);
+        if (spec.codes.empty()) {
             // A field without codes of its own (vendor bits): shown when it holds any.
-            if (field != 0) fields.push_back({name->label, hex(field), field});
-        } else {
-            fields.push_back({name->label, code ? std::string(*code) : "unknown " + hex(field), field});
-        }
-    }
-
-    // Outside the fields: the single-bit members that are set, then whatever else is.
-    const auto outside = static_cast<U>(bits & ~masked);
-    U flagged = 0;
-    for (const auto& member : members) {
-        const auto value = static_cast<U>(member.value);
-        const bool inAField = std::any_of(prefixes.begin(), prefixes.end(),
-                                          [&](const std::string& prefix) { return startsWith(member.name, prefix); });
-        if (value == 0 || (value & (value - 1)) != 0 || (outside & value) == 0 || isShiftName(member.name) ||
-            inAField || (flagged & value) != 0) {
+            if (field != 0) fields.push_back({spec.label, hex(field), field});
             continue;
         }
+        const auto code =
+            std::find_if(spec.codes.begin(), spec.codes.end(), [&](const auto& c) { return c.first == field; });
+        fields.push_back(
+            {spec.label, code != spec.codes.end() ? std::string(code->second) : "unknown " + hex(field), field});
+    }
+    // Outside the fields: the single-bit members that are set, then whatever else is.
+    const auto outside = static_cast<U>(bits & ~layout.masked);
+    U flagged = 0;
+    for (const auto& [value, name] : layout.flags) {
+        if ((outside & value) == 0) continue;
         flagged = static_cast<U>(flagged | value);
-        fields.push_back({"flag", std::string(member.name), value});
+        fields.push_back({"flag", std::string(name), value});
     }
     const auto other = static_cast<U>(outside & ~flagged);
     if (other != 0) fields.push_back({"other", hex(other), other});
@@ -527,13 +562,14 @@ std::string shortView(std::size_t type, unsigned long long bits) {
     std::string text;
     withType(type, [&](auto tag) {
         using E = typename decltype(tag)::type;
-        for (const auto& member : gfx::members<E>()) {
-            if (static_cast<Unsigned<E>>(member.value) == static_cast<Unsigned<E>>(bits)) {
-                text = member.name;
-                return;
-            }
+        if (const auto name = nameOf<E>(static_cast<Unsigned<E>>(bits))) {
+            text = *name;
+            return;
         }
-        for (const Field& field : fieldsOfType<E>(bits)) text += (text.empty() ? "" : "|") + field.text;
+        for (const Field& field : fieldsOfType<E>(bits)) {
+            if (!text.empty()) text += '|';
+            text += field.text;
+        }
     });
     return text;
 }
@@ -541,6 +577,22 @@ std::string shortView(std::size_t type, unsigned long long bits) {
 void writeDecoded(std::ostream& out, const Output& output, View view, std::size_t type, std::string_view input,
                   unsigned long long bits) {
     const std::string typeName(typeTable()[type].name);
+    if (view == View::Texts && !output.json) {
+        // One write per value, from a buffer that keeps its capacity from line to line.
+        static thread_local std::string text;
+        text.assign(input);
+        text += "\n  single: ";
+        withType(type, [&](auto tag) {
+            using E = typename decltype(tag)::type;
+            const auto value = static_cast<gfx::Bits<E>>(static_cast<Unsigned<E>>(bits));
+            gfx::appendTo(text, static_cast<E>(value));
+            text += "\n  flags:  ";
+            gfx::appendTo<E>(text, value);
+        });
+        text += '\n';
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        return;
+    }
     if (view == View::Texts) {
         std::string single;
         std::string flags;
