@@ -336,7 +336,7 @@ int listCommand(Context& context, const std::vector<std::string>& args) {
             context.out << "{\"type\": " << jsonString(gfx::typeName<E>()) << ", \"members\": [";
             bool first = true;
             for (const auto& member : members) {
-                const unsigned long long bits = static_cast<Unsigned<E>>(member.value);
+                const auto bits = static_cast<unsigned long long>(static_cast<Unsigned<E>>(member.value));
                 context.out << (first ? "\n  " : ",\n  ") << "{\"name\": " << jsonString(member.name)
                             << ", \"value\": " << jsonValue(*type, bits) << ", \"hex\": " << jsonString(hex(bits))
                             << "}";

@@ -41,7 +41,7 @@ struct Number {
 // (any number of leading zeros); decimal is an optional '-' and digits, from -2147483648 to
 // 4294967295 for the 32-bit types (values above 2147483647 being the bit pattern, as %u prints
 // it) and from 0 to 18446744073709551615 for BufferUsage.
-Number readNumber(std::size_t type, std::string_view text);
+Number readNumber(std::size_t type, std::string_view raw);
 
 // One field of a value's field view: a label ("standard", "cpu_read", "flag", "other", "name") and
 // its text (a member's name, or hex bits).
@@ -74,7 +74,7 @@ void writeDecoded(std::ostream& out, const Output& output, View view, std::size_
 
 // The value of an encode TEXT: a member name, a number, or pieces joined by '|' with an optional
 // echo "(number)" that must match; or the reason it is refused, naming the piece.
-Number readText(std::size_t type, std::string_view text);
+Number readText(std::size_t type, std::string_view raw);
 
 // Where annotate inserts a decoded text, and the text (" [gfx: ...]"): after each value of a
 // known key. Keys are matched whole, followed by '=' or ':' (and spaces after ':').
