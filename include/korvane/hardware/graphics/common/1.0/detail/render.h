@@ -166,6 +166,7 @@ struct CompiledTable {
     std::uint16_t finishedAt[kSize + 1] = {};
 
     Index direct[kDirect] = {};  // the first member whose value is v, or kNone
+    Unsigned<Info> largest = 0;  // the largest member value: no member has a larger one
     // The first member of each value from kDirect up, by open addressing on a multiplicative hash.
     static constexpr std::size_t kHashBits = [] {
         std::size_t bits = 3;
@@ -243,6 +244,7 @@ constexpr CompiledTable<Info> compile() {
 
     for (auto& index : table.direct) index = Table::kNone;
     for (auto& index : table.hashed) index = Table::kNone;
+    for (const U value : table.values) table.largest = value > table.largest ? value : table.largest;
     constexpr std::size_t kSlotMask = (std::size_t{1} << Table::kHashBits) - 1;
     // Members in declaration order, so that of two aliases the first one is found.
     for (std::size_t i = 0; i < Table::kSize; ++i) {
@@ -301,6 +303,7 @@ std::size_t memberOf(Unsigned<Info> bits) {
     using Table = CompiledTable<Info>;
     constexpr const Table& table = kTable<Info>;
     if (bits < Table::kDirect) return table.direct[bits];
+    if (bits > table.largest) return Table::kNone;
     constexpr std::size_t kSlotMask = (std::size_t{1} << Table::kHashBits) - 1;
     for (std::size_t at = Table::slot(bits);; at = (at + 1) & kSlotMask) {
         const std::size_t member = table.hashed[at];
