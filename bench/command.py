@@ -39,16 +39,33 @@ def generate(path, kind, lines):
         out.writelines(chunk)
 
 
+def high_water_kb(pid):
+    """The process's peak resident memory so far (VmHWM), or None once it has gone."""
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except OSError:
+        return None
+    return None
+
+
 def run_process(args, stdin_path):
+    """Seconds and peak memory (kB) of the command. The peak is read from /proc while it runs (the
+    last reading before it exits): rusage would also count the benchmark's own memory, which the
+    child had before it started the command."""
     with open(stdin_path, "rb") as stdin, open(os.devnull, "wb") as stdout:
         start = time.monotonic()
-        process = subprocess.Popen(args, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE)
-        _, status, usage = os.wait4(process.pid, 0)
+        process = subprocess.Popen(args, stdin=stdin, stdout=stdout, stderr=subprocess.DEVNULL)
+        peak = 0
+        while process.poll() is None:
+            peak = max(peak, high_water_kb(process.pid) or 0)
+            time.sleep(0.02)
         elapsed = time.monotonic() - start
-        process.stderr.close()
-    if os.waitstatus_to_exitcode(status) != 0:
+    if process.returncode != 0:
         raise RuntimeError(f"{args} failed")
-    return elapsed, usage.ru_maxrss  # kilobytes
+    return elapsed, peak
 
 
 def library_ns_per_line(lines_tool, args):

@@ -31,6 +31,24 @@ inline void escape(const void* p) {
     asm volatile("" : : "g"(p) : "memory");
 }
 
+// An implementation from one(i), which renders item i where the workload puts its texts, and
+// textOf(v), which gives the text of value v for the fairness check.
+template <typename V, typename One, typename TextOf>
+Impl implementation(std::string name, std::shared_ptr<const std::vector<V>> values, One one, TextOf textOf) {
+    return Impl{std::move(name),
+                [values, one] {
+                    std::size_t total = 0;
+                    for (std::size_t i = 0; i < values->size(); ++i) total += one(i);
+                    return total;
+                },
+                one,
+                [values, textOf] {
+                    std::vector<std::string> texts;
+                    for (const V& v : *values) texts.push_back(textOf(v));
+                    return texts;
+                }};
+}
+
 // An implementation that returns each text as a new std::string.
 template <typename V, typename Render>
 Impl returning(std::string name, std::shared_ptr<const std::vector<V>> values, Render render) {
@@ -39,18 +57,7 @@ Impl returning(std::string name, std::shared_ptr<const std::vector<V>> values, R
         escape(text.data());
         return text.size();
     };
-    return Impl{std::move(name),
-                [values, one] {
-                    std::size_t total = 0;
-                    for (std::size_t i = 0; i < values->size(); ++i) total += one(i);
-                    return total;
-                },
-                one,
-                [values, render] {
-                    std::vector<std::string> texts;
-                    for (const V& v : *values) texts.push_back(render(v));
-                    return texts;
-                }};
+    return implementation(std::move(name), values, one, render);
 }
 
 // An implementation that appends each text to one reused string (cleared before each text).
@@ -64,22 +71,11 @@ Impl appending(std::string name, std::shared_ptr<const std::vector<V>> values, A
         escape(out->data());
         return out->size();
     };
-    return Impl{std::move(name),
-                [values, one] {
-                    std::size_t total = 0;
-                    for (std::size_t i = 0; i < values->size(); ++i) total += one(i);
-                    return total;
-                },
-                one,
-                [values, append] {
-                    std::vector<std::string> texts;
-                    for (const V& v : *values) {
-                        std::string text;
-                        append(text, v);
-                        texts.push_back(text);
-                    }
-                    return texts;
-                }};
+    return implementation(std::move(name), values, one, [append](const V& v) {
+        std::string text;
+        append(text, v);
+        return text;
+    });
 }
 
 // An implementation that writes each text into one buffer on the stack; `write` returns the end.
@@ -91,19 +87,10 @@ Impl writing(std::string name, std::shared_ptr<const std::vector<V>> values, Wri
         escape(buffer);
         return static_cast<std::size_t>(end - buffer);
     };
-    return Impl{std::move(name),
-                [values, one] {
-                    std::size_t total = 0;
-                    for (std::size_t i = 0; i < values->size(); ++i) total += one(i);
-                    return total;
-                },
-                one,
-                [values, write] {
-                    std::vector<std::string> texts;
-                    char buffer[2048];
-                    for (const V& v : *values) texts.emplace_back(buffer, write(buffer, buffer + sizeof buffer, v));
-                    return texts;
-                }};
+    return implementation(std::move(name), values, one, [write](const V& v) {
+        char buffer[2048];
+        return std::string(buffer, write(buffer, buffer + sizeof buffer, v));
+    });
 }
 
 // The floors: the library's finished texts copied where the workload puts its texts.

@@ -100,6 +100,10 @@ class Decode(unittest.TestCase):
     def test_json_escapes_control_characters_and_other_bytes(self):
         status, out, _ = run("--json", "decode", "hdr", "-", stdin=" 1\t\n")
         self.assertEqual(json.loads(out)[0]["input"], "1")
+        status, out, _ = run("--json", "encode", "hdr", "HDR10\t|\tDOLBY_VISION\r")
+        self.assertEqual(status, 0)
+        self.assertIn('"text": "HDR10\\t|\\tDOLBY_VISION\\r"', out)
+        self.assertEqual(json.loads(out)["text"], "HDR10\t|\tDOLBY_VISION\r")
         status, out, _ = run("--json", "encode", "hdr", "HDR10|DOLBY_VISION")
         self.assertEqual((status, json.loads(out)),
                          (0, {"type": "Hdr", "text": "HDR10|DOLBY_VISION", "value": 3, "hex": "0x3"}))

@@ -267,30 +267,28 @@ inline int lowestBit(std::uint64_t word) {
     return __builtin_ctzll(word);
 }
 
+// Copies `size` characters, from sizeof(Word) to twice that, as two overlapping words.
+template <typename Word>
+inline void copyHeadAndTail(char* out, const char* from, std::size_t size) {
+    Word head[2];
+    Word tail[2];
+    constexpr std::size_t kHalf = sizeof head;
+    std::memcpy(head, from, kHalf);
+    std::memcpy(tail, from + size - kHalf, kHalf);
+    std::memcpy(out, head, kHalf);
+    std::memcpy(out + size - kHalf, tail, kHalf);
+}
+
 // Copies a piece of up to 32 characters without a library call; longer ones go to memcpy.
 inline char* copyPiece(char* out, const char* from, std::size_t size) {
     if (size < 4) {
         for (std::size_t i = 0; i < size; ++i) out[i] = from[i];
     } else if (size < 8) {
-        std::uint32_t head;
-        std::uint32_t tail;
-        std::memcpy(&head, from, 4);
-        std::memcpy(&tail, from + size - 4, 4);
-        std::memcpy(out, &head, 4);
-        std::memcpy(out + size - 4, &tail, 4);
-    } else if (size <= 16) {
-        std::uint64_t head;
-        std::uint64_t tail;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + size - 8, 8);
-        std::memcpy(out, &head, 8);
-        std::memcpy(out + size - 8, &tail, 8);
-    } else if (size > 16 && size <= 32) {
-        std::uint64_t words[4];
-        std::memcpy(&words[0], from, 16);
-        std::memcpy(&words[2], from + size - 16, 16);
-        std::memcpy(out, &words[0], 16);
-        std::memcpy(out + size - 16, &words[2], 16);
+        copyHeadAndTail<std::uint16_t>(out, from, size);
+    } else if (size < 16) {
+        copyHeadAndTail<std::uint32_t>(out, from, size);
+    } else if (size <= 32) {
+        copyHeadAndTail<std::uint64_t>(out, from, size);
     } else {
         std::memcpy(out, from, size);
     }
