@@ -49,7 +49,9 @@ int main(int argc, char** argv) {
     out.reserve(1 << 16);
     std::size_t total = 0;
     const auto start = std::chrono::steady_clock::now();
-    for (const auto& [type, bits] : values) {
+    for (const auto& entry : values) {
+        const std::size_t type = entry.first;
+        const unsigned long long bits = entry.second;
         std::size_t index = 0;
         gfx::forEachType([&](auto tag) {
             using E = typename decltype(tag)::type;
