@@ -1,4 +1,4 @@
-// fmt.h: every enumeration and every flagSet formats as its text, with a string's format specs.
+// fmt.h: every enumeration and every flagSet formats as its text, with the format options of a string.
 
 #include <korvane/hardware/graphics/common/1.0/fmt.h>
 
@@ -15,7 +15,7 @@ namespace {
 
 using namespace korvane::hardware::graphics::common::V1_0;
 
-TEST(Fmt, FormatsTheTextsWithStringSpecs) {
+TEST(Fmt, FormatsTheTextsWithStringOptions) {
     EXPECT_EQ(fmt::format("{}", Dataspace::V0_SRGB), "V0_SRGB");
     EXPECT_EQ(fmt::format("{}", static_cast<Transform>(5)), "0x5");
     EXPECT_EQ(fmt::format("{}", flagSet<Transform>(5)), "FLIP_H | ROT_90 (0x5)");

@@ -122,12 +122,12 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 template <typename E>
 struct Layout {
     using U = Unsigned<E>;
-    struct FieldSpec {
+    struct FieldLayout {
         std::string label;
         U mask;
         std::vector<std::pair<U, std::string_view>> codes;  // in declaration order
     };
-    std::vector<FieldSpec> fields;
+    std::vector<FieldLayout> fields;
     U masked = 0;
     std::vector<std::pair<U, std::string_view>> flags;
 
@@ -138,7 +138,7 @@ struct Layout {
             const auto mask = static_cast<U>(maskMember.value);
             const auto name = maskName(maskMember.name);
             if (!name || mask == 0) continue;
-            FieldSpec field{name->label, mask, {}};
+            FieldLayout field{name->label, mask, {}};
             for (const auto& member : members) {
                 const auto value = static_cast<U>(member.value);
                 if (startsWith(member.name, name->prefix) && !maskName(member.name) && !isShiftName(member.name) &&
@@ -191,17 +191,18 @@ std::vector<Field> fieldsOfType(unsigned long long raw) {
         return fields;
     }
     const Layout<E>& layout = Layout<E>::of();
-    for (const auto& spec : layout.fields) {
-        const auto field = static_cast<U>(bits & spec.mask);
-        if (spec.codes.empty()) {
+    for (const auto& fieldLayout : layout.fields) {
+        const auto field = static_cast<U>(bits & fieldLayout.mask);
+        if (fieldLayout.codes.empty()) {
             // A field without codes of its own (vendor bits): shown when it holds any.
-            if (field != 0) fields.push_back({spec.label, hex(field), field});
+            if (field != 0) fields.push_back({fieldLayout.label, hex(field), field});
             continue;
         }
-        const auto code =
-            std::find_if(spec.codes.begin(), spec.codes.end(), [&](const auto& c) { return c.first == field; });
-        fields.push_back(
-            {spec.label, code != spec.codes.end() ? std::string(code->second) : "unknown " + hex(field), field});
+        const auto code = std::find_if(fieldLayout.codes.begin(), fieldLayout.codes.end(),
+                                       [&](const auto& c) { return c.first == field; });
+        fields.push_back({fieldLayout.label,
+                          code != fieldLayout.codes.end() ? std::string(code->second) : "unknown " + hex(field),
+                          field});
     }
     // Outside the fields: the single-bit members that are set, then whatever else is.
     const auto outside = static_cast<U>(bits & ~layout.masked);
@@ -221,14 +222,10 @@ std::vector<Field> fieldsOfType(unsigned long long raw) {
     return fields;
 }
 
+// The value of E whose bit pattern is `bits` (widened to 64 bits).
 template <typename E>
-std::string singleText(unsigned long long bits) {
-    return gfx::toString(static_cast<E>(static_cast<gfx::Bits<E>>(static_cast<Unsigned<E>>(bits))));
-}
-
-template <typename E>
-std::string flagSetText(unsigned long long bits) {
-    return gfx::toString<E>(static_cast<gfx::Bits<E>>(static_cast<Unsigned<E>>(bits)));
+gfx::Bits<E> bitsOf(unsigned long long bits) {
+    return static_cast<gfx::Bits<E>>(static_cast<Unsigned<E>>(bits));
 }
 
 // JSON numbers are exact only up to 2^53 in many readers: 32-bit values are numbers, BufferUsage
@@ -577,37 +574,32 @@ std::string shortView(std::size_t type, unsigned long long bits) {
 void writeDecoded(std::ostream& out, const Output& output, View view, std::size_t type, std::string_view input,
                   unsigned long long bits) {
     const std::string typeName(typeTable()[type].name);
-    if (view == View::Texts && !output.json) {
-        // One write per value, from a buffer that keeps its capacity from line to line.
-        static thread_local std::string text;
-        text.assign(input);
-        text += "\n  single: ";
-        withType(type, [&](auto tag) {
-            using E = typename decltype(tag)::type;
-            const auto value = static_cast<gfx::Bits<E>>(static_cast<Unsigned<E>>(bits));
-            gfx::appendTo(text, static_cast<E>(value));
-            text += "\n  flags:  ";
-            gfx::appendTo<E>(text, value);
-        });
-        text += '\n';
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        return;
-    }
     if (view == View::Texts) {
-        std::string single;
-        std::string flags;
+        // Buffers that keep their capacity from line to line: one write per value.
+        static thread_local std::string single;
+        static thread_local std::string flags;
+        single.clear();
+        flags.clear();
         withType(type, [&](auto tag) {
             using E = typename decltype(tag)::type;
-            single = singleText<E>(bits);
-            flags = flagSetText<E>(bits);
+            const auto value = bitsOf<E>(bits);
+            gfx::appendTo(single, static_cast<E>(value));
+            gfx::appendTo<E>(flags, value);
         });
         if (output.json) {
             out << "{\"type\": " << jsonString(typeName) << ", \"input\": " << jsonString(input)
                 << ", \"value\": " << jsonValue(type, bits) << ", \"hex\": " << jsonString(hex(bits))
                 << ", \"single\": " << jsonString(single) << ", \"flags\": " << jsonString(flags) << "}";
-        } else {
-            out << input << "\n  single: " << single << "\n  flags:  " << flags << "\n";
+            return;
         }
+        static thread_local std::string text;
+        text.assign(input);
+        text += "\n  single: ";
+        text += single;
+        text += "\n  flags:  ";
+        text += flags;
+        text += '\n';
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
         return;
     }
     const std::vector<Field> fields = fieldsOf(type, bits);
@@ -821,16 +813,16 @@ int run(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream
             out << "gfxcommon " << KGC_VERSION << " (" << KGC_PACKAGE << ")\n";
             return 0;
         } else if (arg == "--field" || arg.substr(0, 8) == "--field=") {
-            std::string spec;
+            std::string keyAndType;
             if (arg == "--field") {
                 if (i + 1 >= argc) return usageError(context, "'--field' needs KEY=TYPE");
-                spec = argv[++i];
+                keyAndType = argv[++i];
             } else {
-                spec = std::string(arg.substr(8));
+                keyAndType = std::string(arg.substr(8));
             }
-            if (!context.annotator.addKey(spec)) {
-                return usageError(context,
-                                  "'--field " + spec + "' is not KEY=TYPE with a known TYPE; types: " + typeNames());
+            if (!context.annotator.addKey(keyAndType)) {
+                return usageError(
+                    context, "'--field " + keyAndType + "' is not KEY=TYPE with a known TYPE; types: " + typeNames());
             }
         } else {
             return usageError(context,

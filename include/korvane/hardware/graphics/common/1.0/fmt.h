@@ -1,5 +1,5 @@
 // fmt support: every enumeration of the package formats as its single-value text, and every
-// flagSet (text.h) as its flag-set text; format specifications are those of a string.
+// flagSet (text.h) as its flag-set text; width, fill and precision work as for a string.
 //
 //   #include <korvane/hardware/graphics/common/1.0/fmt.h>
 //   using namespace korvane::hardware::graphics::common::V1_0;

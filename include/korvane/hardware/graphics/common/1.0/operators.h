@@ -21,8 +21,6 @@
 namespace korvane::hardware::graphics::common::V1_0 {
 
 namespace detail {
-template <typename E, typename R = Bits<E>>
-using IfPackageEnum = std::enable_if_t<isPackageEnum<E>, R>;
 
 template <typename E>
 constexpr auto bitsOf(E value) {

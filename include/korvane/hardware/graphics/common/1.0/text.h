@@ -39,9 +39,6 @@ namespace korvane::hardware::graphics::common::V1_0 {
 
 namespace detail {
 
-template <typename E>
-using IfPackageEnumArgument = std::enable_if_t<isPackageEnum<E>, int>;
-
 template <typename Integer>
 using IfBitSetArgument = std::enable_if_t<std::is_integral_v<Integer> && !std::is_same_v<Integer, bool>, int>;
 
@@ -64,7 +61,7 @@ struct CopyTo {
 }  // namespace detail
 
 // Appends the single-value text of `value` to `out`.
-template <typename E, detail::IfPackageEnumArgument<E> = 0>
+template <typename E, detail::IfPackageEnum<E, int> = 0>
 void appendTo(std::string& out, E value) {
     detail::withSingleValueText<EnumInfo<E>>(value, detail::AppendTo{out});
 }
@@ -79,7 +76,7 @@ void appendTo(std::string& out, Integer bits) {
 
 // Writes the single-value text of `value` into [first, last); returns its end, or
 // {last, std::errc::value_too_large} when it does not fit (the buffer is then left as it was).
-template <typename E, detail::IfPackageEnumArgument<E> = 0>
+template <typename E, detail::IfPackageEnum<E, int> = 0>
 [[nodiscard]] std::to_chars_result toChars(char* first, char* last, E value) {
     return detail::withSingleValueText<EnumInfo<E>>(value, detail::CopyTo{first, last});
 }

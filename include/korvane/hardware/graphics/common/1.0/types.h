@@ -102,8 +102,9 @@ inline constexpr bool isPackageEnum = detail::Contains<T, Types>::value;
 
 namespace detail {
 
-template <typename T>
-inline constexpr bool kAlwaysFalse = false;
+// R, for the package's enumerations only: the constraint of every generic function over them.
+template <typename E, typename R = Bits<E>>
+using IfPackageEnum = std::enable_if_t<isPackageEnum<E>, R>;
 
 // Turns a wrong flag-set call into a compile error that says what to pass. A bit set of T is held
 // in an integer of T's width, signed or unsigned, or in a narrower unsigned one (zero-extended); a
