@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "command.h"
+#include "annotate.h"
+#include "types.h"
+#include "values.h"
 
 namespace gfx = korvane::hardware::graphics::common::V1_0;
 
@@ -35,15 +37,9 @@ int main(int argc, char** argv) {
                 values.emplace_back(*decodeType, *number);
             continue;
         }
-        for (const auto& [key, type] : annotator.keys) {
-            const std::size_t at = line.find(key + "=");
-            if (at == std::string::npos) continue;
-            if (const auto number = gfxcommon::readNumber(type, line.substr(at + key.size() + 1,
-                                                                            line.find(' ', at) - at - key.size() - 1))
-                                        .bits) {
-                values.emplace_back(type, *number);
-            }
-        }
+        annotator.forEachValue(line, [&](std::size_t, std::size_t type, unsigned long long bits) {
+            values.emplace_back(type, bits);
+        });
     }
     std::string out;
     out.reserve(1 << 16);
@@ -52,14 +48,12 @@ int main(int argc, char** argv) {
     for (const auto& entry : values) {
         const std::size_t type = entry.first;
         const unsigned long long bits = entry.second;
-        std::size_t index = 0;
-        gfx::forEachType([&](auto tag) {
+        gfxcommon::withTypeAt(type, [&](auto tag) {
             using E = typename decltype(tag)::type;
-            if (index++ != type) return;
-            const auto value = static_cast<gfx::Bits<E>>(static_cast<std::make_unsigned_t<gfx::Bits<E>>>(bits));
+            const E value = gfxcommon::valueOf<E>(bits);
             out.clear();
-            gfx::appendTo(out, static_cast<E>(value));
-            if (decodeType) gfx::appendTo<E>(out, value);
+            gfx::appendTo(out, value);
+            if (decodeType) gfx::appendTo<E>(out, static_cast<gfx::Bits<E>>(value));
             total += out.size();
         });
     }

@@ -35,9 +35,6 @@ void parseAndCheck(std::string_view input) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
     const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
-    auto type = data[0] % gfx::Types::size;
-    gfx::forEachType([&](auto tag) {
-        if (type-- == 0) parseAndCheck<typename decltype(tag)::type>(input);
-    });
+    gfx::withTypeAt(data[0] % gfx::Types::size, [&](auto tag) { parseAndCheck<typename decltype(tag)::type>(input); });
     return 0;
 }

@@ -20,6 +20,12 @@ static_assert(members<Hdr>()[0].name == "DOLBY_VISION" && members<Hdr>()[0].valu
 static_assert(members<Dataspace>()[49].name == "DISPLAY_P3_LINEAR");
 static_assert(typeName<BufferUsage>() == "BufferUsage");
 
+// nameOf is the single-value rule without a string: the first member with the value, or nothing.
+static_assert(nameOf(Hdr::HLG) == "HLG");
+static_assert(nameOf(Dataspace::DISPLAY_P3_LINEAR) == "DCI_P3_LINEAR");
+static_assert(nameOf(BufferUsage::CPU_WRITE_NEVER) == "CPU_READ_NEVER");
+static_assert(nameOf(static_cast<Transform>(5)).empty());
+
 template <typename E>
 std::vector<std::string> zeroValuedMembers() {
     std::vector<std::string> names;
@@ -135,5 +141,25 @@ TEST(Members, DataspaceCombinationsAreTheirFieldsOred) {
                                                         static_cast<int>(Transform::FLIP_V) |
                                                         static_cast<int>(Transform::ROT_90));
 }
+
+class NameOf : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(NameOf, IsTheExportedSingleValueTextWhenAMemberHasTheValue) {
+    withTypeAt(GetParam(), [](auto tag) {
+        using E = typename decltype(tag)::type;
+        for (const auto bits : kgc_test::sweepValues<E>()) {
+            const auto value = static_cast<E>(bits);
+            const std::string exported = toString(value);
+            const std::string_view name = nameOf(value);
+            if (name.empty()) {
+                ASSERT_EQ(exported, kgc_test::printfHex(bits)) << typeName<E>() << " " << exported;
+            } else {
+                ASSERT_EQ(name, exported) << typeName<E>() << " " << kgc_test::printfHex(bits);
+            }
+        }
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryType, NameOf, ::testing::ValuesIn(kgc_test::everyTypeIndex()), kgc_test::typeNameOf);
 
 }  // namespace

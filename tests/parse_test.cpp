@@ -15,6 +15,7 @@ using kgc_test::printfHex;
 
 static_assert(parseValue<Transform>("ROT_180") == Transform::ROT_180);
 static_assert(parseFlagSet<Transform>("FLIP_H | ROT_90 (0x5)") == 5);
+static_assert(parseNumber<Hdr>("-1").bits == 0xffffffffu);
 
 TEST(ParseValue, NamesAndNumbers) {
     EXPECT_EQ(parseValue<Dataspace>("V0_SRGB"), Dataspace::V0_SRGB);
@@ -23,12 +24,14 @@ TEST(ParseValue, NamesAndNumbers) {
     EXPECT_EQ(parseValue<Transform>("0x5"), static_cast<Transform>(5));
     EXPECT_EQ(parseValue<Transform>("0"), static_cast<Transform>(0));
     EXPECT_EQ(parseValue<Transform>("0xffffffff"), static_cast<Transform>(-1));
+    EXPECT_EQ(parseValue<Transform>("5"), static_cast<Transform>(5));  // the number rules: decimal too
+    EXPECT_EQ(parseValue<Transform>("-1"), static_cast<Transform>(-1));
     EXPECT_EQ(parseValue<BufferUsage>("0xFFFF000000000000"), BufferUsage::VENDOR_MASK_HI);
 }
 
 TEST(ParseValue, RejectsWhatNoTextContains) {
     for (const std::string_view text :
-         {"", "rot_180", "ROT_18", "ROT_180|", "5", "0x", "0x5g", "-0x1", "0x100000000", "FLIP_H | FLIP_V"}) {
+         {"", "rot_180", "ROT_18", "ROT_180|", "5.0", "0x", "0x5g", "-0x1", "0x100000000", "FLIP_H | FLIP_V", "1x5"}) {
         EXPECT_EQ(parseValue<Transform>(text), std::nullopt) << '"' << text << '"';
     }
     EXPECT_EQ(parseValue<BufferUsage>("0x10000000000000000"), std::nullopt);
@@ -64,9 +67,81 @@ TEST(ParseFlagSet, AcceptsTheTextsAndLooserSpellings) {
         {"FLIP_H (0x1) (0x1)", std::nullopt},
         {"0x100000000", std::nullopt},
         {"0x1 (0x100000001)", std::nullopt},
-        {"12", std::nullopt},
+        {"12", 12},
+        {"FLIP_H | 4 (5)", 5},
+        {"1x5", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(parseFlagSet<Transform>(c.text), c.expected) << '"' << c.text << '"';
+}
+
+// The number rules, as the command and every parse function read them.
+TEST(ParseNumber, TheNumberRules) {
+    const struct {
+        std::string_view text;
+        ParseError error;
+        unsigned long long bits;
+    } cases32[] = {
+        {"0", ParseError::None, 0},
+        {" 5\t", ParseError::None, 5},
+        {"0x05", ParseError::None, 5},
+        {"0X1F", ParseError::None, 0x1f},
+        {"0x00000000ffffffff", ParseError::None, 0xffffffff},
+        {"-1", ParseError::None, 0xffffffff},
+        {"-0", ParseError::None, 0},
+        {"-2147483648", ParseError::None, 0x80000000},
+        {"4294967295", ParseError::None, 0xffffffff},
+        {"2147483648", ParseError::None, 0x80000000},
+        {"-2147483649", ParseError::OutOfRange, 0},
+        {"4294967296", ParseError::OutOfRange, 0},
+        {"0x1ffffffff", ParseError::OutOfRange, 0},
+        {"99999999999999999999999", ParseError::OutOfRange, 0},
+        {"", ParseError::NotANumber, 0},
+        {"0x", ParseError::NotANumber, 0},
+        {"0xg1", ParseError::NotANumber, 0},
+        {"1.5", ParseError::NotANumber, 0},
+        {"1x5", ParseError::NotANumber, 0},
+        {"- 1", ParseError::NotANumber, 0},
+        {"+1", ParseError::NotANumber, 0},
+        {"1 2", ParseError::NotANumber, 0},
+        {"0x-1", ParseError::NotANumber, 0},
+        {"1e3", ParseError::NotANumber, 0},
+    };
+    for (const auto& c : cases32) {
+        const auto number = parseNumber<Dataspace>(c.text);
+        EXPECT_EQ(number.error, c.error) << '"' << c.text << '"';
+        EXPECT_EQ(number.bits, c.bits) << '"' << c.text << '"';
+    }
+    EXPECT_EQ(parseNumber<BufferUsage>("18446744073709551615").bits, ~0ULL);
+    EXPECT_EQ(parseNumber<BufferUsage>("18446744073709551616").error, ParseError::OutOfRange);
+    EXPECT_EQ(parseNumber<BufferUsage>("-1").error, ParseError::OutOfRange);
+    EXPECT_EQ(parseNumber<BufferUsage>("0x10000000000000000").error, ParseError::OutOfRange);
+    EXPECT_EQ(parseNumber<BufferUsage>("0x00000000000000000001").bits, 1u);
+}
+
+TEST(ReadFlagSet, NamesThePieceAndTheReason) {
+    const struct {
+        std::string_view text;
+        ParseError error;
+        std::string_view piece;
+    } cases[] = {
+        {"FLIP_H | ROT_45", ParseError::UnknownName, "ROT_45"},
+        {"FLIP_H | 0x1ffffffff", ParseError::OutOfRange, "0x1ffffffff"},
+        {"FLIP_H | 1.5", ParseError::NotANumber, "1.5"},
+        {"FLIP_H ||", ParseError::EmptyPiece, ""},
+        {"  ", ParseError::Empty, ""},
+        {"FLIP_H 0x1)", ParseError::UnmatchedParen, "FLIP_H 0x1)"},
+        {"FLIP_H (0x1", ParseError::UnmatchedParen, "FLIP_H (0x1"},
+        {"FLIP_H (zz)", ParseError::NotANumber, "zz"},
+    };
+    for (const auto& c : cases) {
+        const auto reading = readFlagSet<Transform>(c.text);
+        EXPECT_EQ(reading.error, c.error) << '"' << c.text << '"';
+        EXPECT_EQ(reading.piece, c.piece) << '"' << c.text << '"';
+    }
+    const auto disagreeing = readFlagSet<Transform>("FLIP_H (0x2)");
+    EXPECT_EQ(disagreeing.error, ParseError::EchoDisagrees);
+    EXPECT_EQ(disagreeing.bits, 1u);
+    EXPECT_EQ(disagreeing.echo, 2u);
 }
 
 class ParseRoundTrip : public ::testing::TestWithParam<std::size_t> {};

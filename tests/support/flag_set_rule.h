@@ -36,14 +36,7 @@ inline std::vector<std::size_t> everyTypeIndex() {
     return indexes;
 }
 
-// Calls f(gfx::Tag<E>{}) for the type E at `index` in gfx::Types.
-template <typename F>
-void withTypeAt(std::size_t index, F&& f) {
-    std::size_t i = 0;
-    gfx::forEachType([&](auto tag) {
-        if (i++ == index) f(tag);
-    });
-}
+using gfx::withTypeAt;
 
 inline std::string typeNameOf(const ::testing::TestParamInfo<std::size_t>& info) {
     std::string name;

@@ -4,11 +4,14 @@
     gfxcommon_test.py PATH-TO-GFXCOMMON [EMULATOR...]
 """
 
+import hashlib
 import json
 import os
 import select
+import signal
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -34,6 +37,16 @@ def run(*args, stdin=None):
 def run_bytes(*args, stdin=b""):
     result = subprocess.run(COMMAND + list(args), input=stdin, capture_output=True, timeout=60)
     return result.returncode, result.stdout, result.stderr
+
+
+def emulated():
+    return len(COMMAND) > 1
+
+
+def annotate(text, *args):
+    status, out, err = run("annotate", *args, stdin=text)
+    assert (status, err) == (0, ""), (status, err)
+    return out
 
 
 class Decode(unittest.TestCase):
@@ -152,7 +165,7 @@ class Fields(unittest.TestCase):
                          "0x401\n  cpu_read:  unknown 0x1\n  cpu_write: CPU_WRITE_NEVER\n  other:     0x400\n")
 
     def test_code_types_by_name_or_unknown(self):
-        self.assertEqual(run("fields", "pixelformat", "0x23", "7")[1], "0x23\n  name: YCBCR_420_888\n7\n  name: unknown\n")
+        self.assertEqual(run("fields", "pixelformat", "0x23", "7")[1], "0x23\n  name: YCBCR_420_888\n7\n  name: unknown 0x7\n")
 
     def test_every_member_value_names_itself_and_json_parses(self):
         for type_name, members in golden_members().items():
@@ -175,9 +188,10 @@ class Annotate(unittest.TestCase):
                               "[gfx: CPU_READ_OFTEN|CPU_WRITE_OFTEN|GPU_TEXTURE] format=1 [gfx: RGBA_8888] "
                               "transform=5 [gfx: FLIP_H|ROT_90]\n"
                               "no values here, dataspace but no equals\n"
-                              "hdr=7 [gfx: unknown] colorMode: 9 [gfx: DISPLAY_P3] mydataspace=0x8810000 "
-                              "dataspace=0x8810000z dataspace=-1 [gfx: unknown 0x3f0000|unknown 0x7c00000|"
-                              "unknown 0x38000000|ARBITRARY|SRGB_LINEAR|DEPTH|0xc000edfe]\n")
+                              "hdr=7 [gfx: unknown 0x7] colorMode: 9 [gfx: DISPLAY_P3] mydataspace=0x8810000 "
+                              "dataspace=0x8810000z dataspace=-1 [gfx: standard unknown 0x3f0000|"
+                              "transfer unknown 0x7c00000|range unknown 0x38000000|low unknown 0xffff|"
+                              "other 0xc0000000]\n")
 
     def test_keys_from_the_command_line(self):
         status, out, _ = run("--field", "ds=dataspace", "annotate", "--field=usage=hdr", stdin="ds=0x8810000 usage=3\n")
@@ -289,10 +303,283 @@ class BadInput(unittest.TestCase):
         self.assertRejected(["--frob", "types"], "unknown option '--frob'", "--json")
         self.assertRejected(["-x", "types"], "unknown option '-x'", "--json")
         self.assertRejected([], "no command", "decode")
-        self.assertRejected(["decode"], "usage: gfxcommon decode TYPE VALUE...", "'-'")
-        self.assertRejected(["decode", "hdr"], "usage: gfxcommon decode TYPE VALUE...", "'-'")
+        self.assertRejected(["decode"], "usage: gfxcommon decode TYPE VALUE|FILE|-...", "--help")
+        self.assertRejected(["decode", "hdr"], "usage: gfxcommon decode TYPE VALUE|FILE|-...", "--help")
         self.assertRejected(["encode", "hdr"], "usage: gfxcommon encode TYPE TEXT", "TEXT")
         self.assertRejected(["list", "hdr", "extra"], "usage: gfxcommon list TYPE", "TYPE")
+
+
+class AnnotateReadsLogsAsTheyAreWritten(unittest.TestCase):
+    def test_a_value_is_a_whole_token(self):
+        untouched = ["hdr=0.5", "transform: 0.0", "format=1.5", "format=1-2", "format=1:2", "format=1/2",
+                     "format=1+2", "format=1x5", "format=0x", "format=", "format=\"1", "format='1\"",
+                     "dataspace=0x8810000z", "mydataspace=0x8810000", "format=1e3"]
+        for line in untouched:
+            self.assertEqual(annotate(line + "\n"), line + "\n", line)
+        ends = {"format=1,": "format=1 [gfx: RGBA_8888],", "(format=1)": "(format=1 [gfx: RGBA_8888])",
+                "[format=1]": "[format=1 [gfx: RGBA_8888]]", "{format=1}": "{format=1 [gfx: RGBA_8888]}",
+                "format=1;x": "format=1 [gfx: RGBA_8888];x", "format=1|x": "format=1 [gfx: RGBA_8888]|x",
+                "<format=1>": "<format=1 [gfx: RGBA_8888]>",
+                "format=1": "format=1 [gfx: RGBA_8888]", "my-usage=0x100": "my-usage=0x100 [gfx: GPU_TEXTURE]",
+                "a.hdr=2": "a.hdr=2 [gfx: HDR10]"}
+        for line, expected in ends.items():
+            self.assertEqual(annotate(line + "\n"), expected + "\n", line)
+
+    def test_every_common_spelling_of_a_field(self):
+        cases = {
+            "format= 3": "format= 3 [gfx: RGB_888]",
+            "format = 1": "format = 1 [gfx: RGBA_8888]",
+            "format =1": "format =1 [gfx: RGBA_8888]",
+            "format:\t2": "format:\t2 [gfx: RGBX_8888]",
+            '"dataspace": 142671872,': '"dataspace": 142671872 [gfx: V0_SRGB],',
+            'dataspace="0x8810000"': 'dataspace="0x8810000" [gfx: V0_SRGB]',
+            "{'usage': '0x133'}": "{'usage': '0x133' [gfx: CPU_READ_OFTEN|CPU_WRITE_OFTEN|GPU_TEXTURE]}",
+            "DataSpace=0x8810000": "DataSpace=0x8810000 [gfx: V0_SRGB]",
+            "DATASPACE=0x8810000": "DATASPACE=0x8810000 [gfx: V0_SRGB]",
+            "Usage=0x133": "Usage=0x133 [gfx: CPU_READ_OFTEN|CPU_WRITE_OFTEN|GPU_TEXTURE]",
+            "PIXELFORMAT=0x23": "PIXELFORMAT=0x23 [gfx: YCBCR_420_888]",
+        }
+        for line, expected in cases.items():
+            self.assertEqual(annotate(line + "\n"), expected + "\n", line)
+        # Keys given on the command line match in any case too.
+        self.assertEqual(annotate("LayerDS=0x8810000\n", "--field", "layerds=dataspace"),
+                         "LayerDS=0x8810000 [gfx: V0_SRGB]\n")
+
+    def test_annotating_twice_gives_what_annotating_once_gives(self):
+        log = ("compositor: layer 7 dataspace=0x8810201 usage: 0x133 format=1 transform=0 hdr=7\n"
+               '{"dataspace": 142671872, "usage": "0xffff000010000133"}\n')
+        once = annotate(log)
+        self.assertNotEqual(once, log)
+        self.assertEqual(annotate(once), once)
+        stripped = subprocess.run(["sed", r"s/ \[gfx: [^]]*\]//g"], input=once, capture_output=True, text=True).stdout
+        self.assertEqual(stripped, log)
+
+    def test_the_dataspace_code_outside_the_fields_and_no_blank_texts(self):
+        self.assertEqual(annotate("dataspace=0x8810201 dataspace=0x1001 transform=0 hdr=0 dataspace=0x0fc10000\n"),
+                         "dataspace=0x8810201 [gfx: STANDARD_BT709|TRANSFER_SRGB|RANGE_FULL|SRGB] "
+                         "dataspace=0x1001 [gfx: SENSOR] transform=0 [gfx: none] hdr=0 [gfx: unknown 0] "
+                         "dataspace=0x0fc10000 [gfx: STANDARD_BT709|transfer unknown 0x7c00000|RANGE_FULL]\n")
+
+    def test_files_as_cat_reads_them(self):
+        with tempfile.TemporaryDirectory() as work:
+            first, second = os.path.join(work, "a.log"), os.path.join(work, "b.log")
+            with open(first, "w") as f:
+                f.write("hdr=1\n")
+            with open(second, "w") as f:
+                f.write("hdr=2")
+            status, out, err = run("annotate", first, "-", second, stdin="hdr=3\n")
+            self.assertEqual((status, out, err),
+                             (0, "hdr=1 [gfx: DOLBY_VISION]\nhdr=3 [gfx: HLG]\nhdr=2 [gfx: HDR10]", ""))
+            status, out, err = run("annotate", os.path.join(work, "missing.log"), first)
+            self.assertEqual((status, out), (2, "hdr=1 [gfx: DOLBY_VISION]\n"))
+            self.assertIn("missing.log: No such file or directory", err)
+
+
+class Filters(unittest.TestCase):
+    def test_decode_reads_values_files_and_standard_input(self):
+        with tempfile.TemporaryDirectory() as work:
+            path = os.path.join(work, "values")
+            with open(path, "w") as f:
+                f.write("1\nbogus\n3\n")
+            status, out, err = run("decode", "hdr", "2", path, "-", stdin="0x1\n")
+            self.assertEqual(status, 2)
+            self.assertEqual(out, "2\n  single: HDR10\n  flags:  HDR10 (0x2)\n"
+                                  "1\n  single: DOLBY_VISION\n  flags:  DOLBY_VISION (0x1)\n"
+                                  "3\n  single: HLG\n  flags:  DOLBY_VISION | HDR10 | HLG (0x3)\n"
+                                  "0x1\n  single: DOLBY_VISION\n  flags:  DOLBY_VISION (0x1)\n")
+            self.assertIn(f"{path}, line 2: 'bogus' is not a Hdr value", err)
+        status, out, err = run("decode", "hdr", "nonsense")
+        self.assertEqual((status, out), (2, ""))
+        self.assertIn("'nonsense' is not a Hdr value", err)
+        self.assertIn("nor is it a file", err)
+
+    def test_json_lines_one_object_per_value_as_it_is_decoded(self):
+        status, out, _ = run("--json-lines", "fields", "dataspace", "-", stdin="0x1000\n0x8810000\n")
+        self.assertEqual(status, 0)
+        objects = [json.loads(line) for line in out.splitlines()]
+        self.assertEqual([o["name"] for o in objects], ["DEPTH", "V0_SRGB"])
+        self.assertEqual(objects[0]["fields"][-2:], [{"field": "low", "text": "DEPTH", "hex": "0x1000"},
+                                                     {"field": "name", "text": "DEPTH", "hex": "0x1000"}])
+        self.assertEqual(json.loads(run("--json-lines", "encode", "transform", "FLIP_H|4")[1])["value"], 5)
+        process = subprocess.Popen(COMMAND + ["decode", "--json-lines", "hdr", "-"], stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, text=True, bufsize=1)
+        try:
+            process.stdin.write("3\n")
+            process.stdin.flush()
+            ready, _, _ = select.select([process.stdout], [], [], 20)
+            self.assertTrue(ready)
+            self.assertEqual(json.loads(process.stdout.readline())["single"], "HLG")
+        finally:
+            process.kill()
+            process.wait()
+
+    def test_names_are_always_shown(self):
+        for type_name, value, name in (("dataspace", "0x1000", "DEPTH"), ("bufferusage", "0", "CPU_READ_NEVER"),
+                                       ("transform", "1", "FLIP_H"), ("dataspace", "16", "STANDARD_SHIFT")):
+            decoded = json.loads(run("--json", "fields", type_name, value)[1])[0]
+            self.assertEqual(decoded["name"], name, (type_name, value))
+            self.assertEqual(decoded["fields"][-1], {"field": "name", "text": name, "hex": hex(int(value, 0)) if
+                                                     int(value, 0) else "0"})
+        self.assertIsNone(json.loads(run("--json", "fields", "transform", "5")[1])[0]["name"])
+
+    def test_line_buffered_writes_each_line_to_a_file_at_once(self):
+        with tempfile.NamedTemporaryFile() as output:
+            process = subprocess.Popen(COMMAND + ["--line-buffered", "annotate"], stdin=subprocess.PIPE,
+                                       stdout=output, text=True)
+            try:
+                process.stdin.write("hdr=1\n")
+                process.stdin.flush()
+                deadline = time.monotonic() + 20
+                while os.path.getsize(output.name) == 0 and time.monotonic() < deadline:
+                    time.sleep(0.02)
+                with open(output.name) as written:
+                    self.assertEqual(written.read(), "hdr=1 [gfx: DOLBY_VISION]\n")
+            finally:
+                process.kill()
+                process.wait()
+
+
+class Fieldsview(unittest.TestCase):
+    def test_each_field_says_what_it_holds(self):
+        cases = {
+            ("dataspace", "0x201"): "  standard: STANDARD_UNSPECIFIED\n  transfer: TRANSFER_UNSPECIFIED\n"
+                                    "  range:    RANGE_UNSPECIFIED\n  low:      SRGB\n  name:     SRGB\n",
+            ("dataspace", "0x1001"): "  standard: STANDARD_UNSPECIFIED\n  transfer: TRANSFER_UNSPECIFIED\n"
+                                     "  range:    RANGE_UNSPECIFIED\n  low:      SENSOR\n  name:     SENSOR\n",
+            # A shift count is a bit position: no code of any field, and no flag.
+            ("dataspace", "27"): "  standard: STANDARD_UNSPECIFIED\n  transfer: TRANSFER_UNSPECIFIED\n"
+                                 "  range:    RANGE_UNSPECIFIED\n  low:      unknown 0x1b\n  name:     RANGE_SHIFT\n",
+            ("dataspace", "0xc0000002"): "  standard: STANDARD_UNSPECIFIED\n  transfer: TRANSFER_UNSPECIFIED\n"
+                                         "  range:    RANGE_UNSPECIFIED\n  low:      unknown 0x2\n"
+                                         "  other:    0xc0000000\n",
+            ("transform", "0"): "  bits: none\n",
+            ("transform", "5"): "  flag: FLIP_H\n  flag: ROT_90\n",
+            ("transform", "7"): "  flag: FLIP_H\n  flag: FLIP_V\n  flag: ROT_90\n  name: ROT_270\n",
+            ("hdr", "0"): "  name: unknown 0\n",
+        }
+        for (type_name, value), expected in cases.items():
+            self.assertEqual(run("fields", type_name, value), (0, value + "\n" + expected, ""), (type_name, value))
+
+
+class Messages(unittest.TestCase):
+    def test_what_was_typed_is_shown_escaped(self):
+        for value, shown in (("\uff15", r"'\xef\xbc\x95'"), ("0x\x01", r"'0x\x01'"), ("\\1", r"'\x5c1'")):
+            status, out, err = run("decode", "hdr", value)
+            self.assertEqual((status, out), (2, ""), value)
+            self.assertIn(shown, err, value)
+        status, _, err = run_bytes("decode", "hdr", "-", stdin=b"0x\x00\n")
+        self.assertEqual(status, 2)
+        self.assertIn(rb"standard input, line 1: '0x\x00'", err)
+
+    def test_pointers_to_the_right_command(self):
+        status, _, err = run("decode", "transform", "FLIP_H")
+        self.assertEqual(status, 2)
+        self.assertIn("'gfxcommon encode Transform FLIP_H' gives its value", err)
+        status, _, err = run("encode", "transform", "FLIP_H", "ROT_90")
+        self.assertEqual(status, 2)
+        self.assertIn("pieces are joined by '|' in one argument, as in 'FLIP_H | ROT_90'", err)
+
+    def test_options_a_command_does_not_take_are_refused(self):
+        for args, message in ((["--json", "annotate"], "annotate does not take --json"),
+                              (["--field", "k=hdr", "decode", "hdr", "1"], "decode does not take --field"),
+                              (["--json-lines", "list", "hdr"], "list does not take --json-lines"),
+                              (["--json", "--json-lines", "decode", "hdr", "1"], "exclude each other")):
+            status, out, err = run(*args, stdin="")
+            self.assertEqual((status, out), (2, ""), args)
+            self.assertIn(message, err, args)
+
+    def test_usage_has_no_trailing_spaces(self):
+        for line in run("--help")[1].splitlines():
+            self.assertEqual(line, line.rstrip(), line)
+
+    def test_types_that_normalise_to_nothing_and_numbers_with_letters(self):
+        for name in ("", "-", "_", "-_-"):
+            status, out, err = run("decode", name, "1")
+            self.assertEqual((status, out), (2, ""), name)
+            self.assertIn("unknown type", err, name)
+        self.assertEqual(run("decode", "hdr", "1x5")[0], 2)
+        self.assertEqual(run("encode", "hdr", "1x5")[0], 2)
+
+    def test_types_columns(self):
+        self.assertEqual(run("types")[1],
+                         "PixelFormat     int32   codes    20 members\n"
+                         "BufferUsage     uint64  bit set  23 members\n"
+                         "Transform       int32   bit set  5 members\n"
+                         "Dataspace       int32   bit set  57 members\n"
+                         "ColorMode       int32   codes    10 members\n"
+                         "ColorTransform  int32   codes    7 members\n"
+                         "Hdr             int32   codes    3 members\n")
+
+
+class NothingLostNothingHidden(unittest.TestCase):
+    def test_a_failed_write_stops_the_run_with_its_cause(self):
+        with open("/dev/full", "w") as full:
+            result = subprocess.run(COMMAND + ["annotate"], input="hdr=1\n" * 100000, stdout=full,
+                                    stderr=subprocess.PIPE, text=True, timeout=60)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("standard output: No space left on device", result.stderr)
+
+    def test_a_directory_as_input_is_a_read_error(self):
+        for args in (["annotate"], ["decode", "hdr", "-"]):
+            directory = os.open("/", os.O_RDONLY)
+            try:
+                result = subprocess.run(COMMAND + args, stdin=directory, capture_output=True, text=True, timeout=60)
+            finally:
+                os.close(directory)
+            self.assertEqual(result.returncode, 1, args)
+            self.assertIn("standard input: Is a directory", result.stderr, args)
+
+    def test_a_closed_pipe_with_sigpipe_ignored_ends_the_run(self):
+        source = subprocess.Popen(["yes", "hdr=1"], stdout=subprocess.PIPE)
+        try:
+            process = subprocess.Popen(COMMAND + ["annotate"], stdin=source.stdout, stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE,
+                                       preexec_fn=lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN))
+            process.stdout.close()
+            started = time.monotonic()
+            status = process.wait(timeout=20)
+            self.assertLess(time.monotonic() - started, 1.0 if not emulated() else 10.0)
+            self.assertEqual(status, 1)
+            self.assertIn(b"Broken pipe", process.stderr.read())
+        finally:
+            source.kill()
+            source.wait()
+
+    @unittest.skipIf(os.environ.get("KGC_SANITIZED") == "1", "address-space limits and sanitizers do not mix")
+    def test_a_line_too_long_for_memory_is_streamed_or_reported(self):
+        if emulated():
+            self.skipTest("an address-space limit would stop the emulator itself")
+        long_log_line = b"hdr=1, " * (100_000_000 // 7)
+        with tempfile.NamedTemporaryFile() as log:
+            log.write(b"hdr=2\n" + long_log_line + b"\nhdr=3\n")
+            log.flush()
+            limited = f"ulimit -v 200000; exec {' '.join(COMMAND)} annotate < {log.name} | sha256sum"
+            result = subprocess.run(["bash", "-c", "set -o pipefail; " + limited], capture_output=True, timeout=120)
+            self.assertEqual((result.returncode, result.stderr), (0, b""))
+            expected = (b"hdr=2 [gfx: HDR10]\n" + long_log_line.replace(b"hdr=1,", b"hdr=1 [gfx: DOLBY_VISION],") +
+                        b"\nhdr=3 [gfx: HLG]\n")
+            self.assertEqual(result.stdout.split()[0].decode(), hashlib.sha256(expected).hexdigest())
+        with tempfile.NamedTemporaryFile() as log:
+            log.write(b"hdr=2\n" + b"x" * 150_000_000 + b"\nhdr=3\n")
+            log.flush()
+            for command in ("annotate", "decode hdr -"):
+                limited = f"ulimit -v 200000; exec {' '.join(COMMAND)} {command} < {log.name} > /dev/null"
+                result = subprocess.run(["bash", "-c", limited], capture_output=True, timeout=120)
+                self.assertEqual(result.returncode, 1, command)
+                self.assertIn(b"line 2: a line of more than", result.stderr, command)
+
+    @unittest.skipIf(os.environ.get("KGC_SANITIZED") == "1", "sanitizers change the memory a process uses")
+    def test_memory_for_a_line_dense_with_values_is_a_small_multiple_of_the_line(self):
+        line = b"hdr=1 " * 1_000_000
+        with tempfile.NamedTemporaryFile() as log:
+            log.write(line + b"\n")
+            log.flush()
+            measured = subprocess.run(["bash", "-c", f"command time -f %M {' '.join(COMMAND)} annotate < {log.name} "
+                                                     "> /dev/null"], capture_output=True, text=True, timeout=120)
+            if measured.returncode != 0 or not measured.stderr.strip().isdigit():
+                self.skipTest("GNU time is not installed")
+            peak_kb = int(measured.stderr.strip().splitlines()[-1])
+            self.assertLess(peak_kb * 1024, 4 * len(line) + 16_000_000)
 
 
 if __name__ == "__main__":

@@ -9,7 +9,9 @@
 //   }
 //   static_assert(members<Hdr>()[0].name == "DOLBY_VISION");
 //   static_assert(typeName<BufferUsage>() == "BufferUsage");
+//   static_assert(nameOf(Dataspace::DISPLAY_P3_LINEAR) == "DCI_P3_LINEAR");  // the first of two aliases
 //   forEachType([](auto tag) { using E = typename decltype(tag)::type; /* ... */ });
+//   withTypeAt(3, [](auto tag) { /* E is Dataspace, the fourth of the package's types */ });
 //
 // Everything here is header-only and adds nothing to the shared object's exported symbols.
 
@@ -67,6 +69,16 @@ constexpr const auto& members() noexcept {
     return EnumInfo<E>::members;
 }
 
+// The single-value name of `value`: the first member declared with that value, or an empty view
+// when no member has it. No string is built: `static_assert(nameOf(Hdr::HLG) == "HLG")`.
+template <typename E>
+[[nodiscard]] constexpr std::string_view nameOf(E value) noexcept {
+    for (const auto& member : members<E>()) {
+        if (member.value == value) return member.name;
+    }
+    return {};
+}
+
 // How a value of E is read: ValueKind::Codes or ValueKind::BitSet.
 template <typename E>
 constexpr ValueKind valueKind() noexcept {
@@ -96,6 +108,16 @@ constexpr void forEach(TypeList<E...>, F& f) {
 template <typename F>
 constexpr void forEachType(F&& f) {
     detail::forEach(Types{}, f);
+}
+
+// Calls f(Tag<E>{}) for the enumeration E at `index` of `Types`, for a type chosen at run time (by
+// a command-line argument, say); does nothing for an index past the end.
+template <typename F>
+constexpr void withTypeAt(std::size_t index, F&& f) {
+    std::size_t at = 0;
+    forEachType([&](auto tag) {
+        if (at++ == index) f(tag);
+    });
 }
 
 }  // namespace korvane::hardware::graphics::common::V1_0

@@ -1,17 +1,23 @@
-// Reading texts back: the inverse of both text forms.
+// Reading texts back: the inverse of both text forms, and the one set of rules for numbers.
 //
 //   using namespace korvane::hardware::graphics::common::V1_0;
 //   parseValue<Transform>("ROT_180");              // Transform::ROT_180
 //   parseValue<Transform>("0x5");                  // static_cast<Transform>(5)
+//   parseValue<Transform>("5");                    // the same: decimal is a number too
 //   parseFlagSet<Transform>("FLIP_H | ROT_90 (0x5)");  // 5
 //   parseFlagSet<Transform>("FLIP_H|ROT_90");      // 5: spaces and the echo are optional
 //   parseFlagSet<Hdr>(" (0)");                     // 0
 //   parseFlagSet<Hdr>("HDR10 (0x3)");              // std::nullopt: the echo disagrees
+//   parseNumber<Dataspace>("-1");                  // bits 0xffffffff
+//   parseNumber<Hdr>("0x100000000").error;         // ParseError::OutOfRange
 //
-// Both return std::nullopt for an unknown name, a malformed number, a number wider than the type,
-// or an echo that disagrees with the pieces. Numbers are "0" or "0x" and hex digits, as the texts
-// write them, and stand for a bit pattern of the type's width (so "0xffffffff" is -1 for a 32-bit
-// type). For every value v, parseFlagSet<T>(toString<T>(v)) == v and
+// Numbers, everywhere (parseNumber, a piece or the echo of a flag-set text, a single value): white
+// space around them is ignored; "0x" or "0X" and hex digits are a bit pattern of the type's width,
+// with any number of leading zeros; decimal is an optional '-' and digits, from -2147483648 to
+// 4294967295 for the 32-bit types (above 2147483647 the bit pattern, as %u prints it) and from 0 to
+// 18446744073709551615 for BufferUsage. Nothing else is a number, and nothing is ever truncated.
+//
+// For every value v, parseFlagSet<T>(toString<T>(v)) == v and
 // parseValue<T>(toString(static_cast<T>(v))) == static_cast<T>(v).
 //
 // Header-only; usable in constant expressions.
@@ -29,6 +35,26 @@
 #include <korvane/hardware/graphics/common/1.0/members.h>
 
 namespace korvane::hardware::graphics::common::V1_0 {
+
+// Why a text was refused.
+enum class ParseError {
+    None,
+    NotANumber,        // neither a member name nor a number by the number rules
+    OutOfRange,        // a number that does not fit the type
+    UnknownName,       // a piece that looks like a name but is no member of the type
+    EmptyPiece,        // nothing between two '|', or before or after one
+    Empty,             // no text at all
+    UnmatchedParen,    // a ')' without its '(', or text after the echo
+    EchoDisagrees,     // the echo is not the union of the pieces
+};
+
+// A number read by the number rules: its bit pattern, or why it was refused.
+template <typename E>
+struct ParsedNumber {
+    detail::UnsignedBits<E> bits = 0;
+    ParseError error = ParseError::NotANumber;
+    constexpr explicit operator bool() const noexcept { return error == ParseError::None; }
+};
 
 namespace detail {
 
@@ -49,23 +75,6 @@ constexpr int hexDigit(char c) {
     return -1;
 }
 
-// "0", or "0x"/"0X" and 1 or more hex digits whose value fits in U.
-template <typename U>
-constexpr std::optional<U> parseHex(std::string_view text) {
-    if (text == "0") return U{0};
-    if (text.size() < 3 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return std::nullopt;
-    text.remove_prefix(2);
-    while (text.size() > 1 && text.front() == '0') text.remove_prefix(1);
-    if (text.size() > sizeof(U) * 2) return std::nullopt;
-    U value = 0;
-    for (const char c : text) {
-        const int digit = hexDigit(c);
-        if (digit < 0) return std::nullopt;
-        value = static_cast<U>(static_cast<U>(value << 4) | static_cast<U>(digit));
-    }
-    return value;
-}
-
 template <typename E>
 constexpr std::optional<E> memberNamed(std::string_view name) {
     for (const auto& member : members<E>()) {
@@ -74,57 +83,123 @@ constexpr std::optional<E> memberNamed(std::string_view name) {
     return std::nullopt;
 }
 
-// One piece of a flag-set text: a member name or a number, as a bit pattern.
-template <typename E>
-constexpr std::optional<std::make_unsigned_t<Bits<E>>> pieceBits(std::string_view piece) {
-    using U = std::make_unsigned_t<Bits<E>>;
-    if (const auto member = memberNamed<E>(piece)) return static_cast<U>(*member);
-    return parseHex<U>(piece);
-}
-
 }  // namespace detail
+
+// The bit pattern of a number of E's width, read by the number rules above.
+template <typename E>
+[[nodiscard]] constexpr ParsedNumber<E> parseNumber(std::string_view text) {
+    using U = detail::UnsignedBits<E>;
+    constexpr bool wide = sizeof(U) == sizeof(unsigned long long);
+    const auto refused = [](ParseError error) { return ParsedNumber<E>{0, error}; };
+    text = detail::trim(text);
+    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        std::string_view digits = text.substr(2);
+        if (digits.empty()) return refused(ParseError::NotANumber);
+        for (const char c : digits) {
+            if (detail::hexDigit(c) < 0) return refused(ParseError::NotANumber);
+        }
+        while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+        if (digits.size() > sizeof(U) * 2) return refused(ParseError::OutOfRange);
+        U bits = 0;
+        for (const char c : digits) bits = static_cast<U>(static_cast<U>(bits << 4) | static_cast<U>(detail::hexDigit(c)));
+        return {bits, ParseError::None};
+    }
+    const bool negative = !text.empty() && text.front() == '-';
+    const std::string_view digits = negative ? text.substr(1) : text;
+    if (digits.empty()) return refused(ParseError::NotANumber);
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return refused(ParseError::NotANumber);
+    }
+    constexpr unsigned long long kMax = ~0ULL;
+    unsigned long long magnitude = 0;
+    for (const char c : digits) {
+        const auto digit = static_cast<unsigned long long>(c - '0');
+        if (magnitude > (kMax - digit) / 10) return refused(ParseError::OutOfRange);
+        magnitude = magnitude * 10 + digit;
+    }
+    if constexpr (wide) {
+        if (negative && magnitude != 0) return refused(ParseError::OutOfRange);
+        return {static_cast<U>(magnitude), ParseError::None};
+    } else {
+        if (magnitude > (negative ? 0x80000000ULL : 0xffffffffULL)) return refused(ParseError::OutOfRange);
+        return {static_cast<U>(negative ? 0x100000000ULL - magnitude : magnitude), ParseError::None};
+    }
+}
 
 // The value of a single-value text: a member name (exactly as spelled) or a number. Returns
 // std::nullopt for anything else.
 template <typename E>
 [[nodiscard]] constexpr std::optional<E> parseValue(std::string_view text) {
-    using U = std::make_unsigned_t<Bits<E>>;
     text = detail::trim(text);
     if (const auto member = detail::memberNamed<E>(text)) return member;
-    if (const auto bits = detail::parseHex<U>(text)) return static_cast<E>(*bits);
+    if (const auto number = parseNumber<E>(text)) return static_cast<E>(number.bits);
     return std::nullopt;
 }
 
-// The bit set of a flag-set text: names and numbers joined by '|', optionally followed by the echo
-// "(number)", which must then equal the union of the pieces. The text " (0)" (the echo alone) is
-// 0. Returns std::nullopt for an empty or malformed text, an unknown name or a disagreeing echo.
+// A flag-set text read with the reason it was refused: the bits, or the error and the piece of the
+// text it concerns (for EchoDisagrees, `bits` holds the union of the pieces and `echo` the echo).
 template <typename E>
-[[nodiscard]] constexpr std::optional<Bits<E>> parseFlagSet(std::string_view text) {
-    using U = std::make_unsigned_t<Bits<E>>;
-    text = detail::trim(text);
+struct FlagSetReading {
+    detail::UnsignedBits<E> bits = 0;
+    ParseError error = ParseError::None;
+    std::string_view piece;
+    detail::UnsignedBits<E> echo = 0;
+    constexpr explicit operator bool() const noexcept { return error == ParseError::None; }
+};
 
+// Reads names and numbers joined by '|', optionally followed by the echo "(number)", which must then
+// equal the union of the pieces. The text " (0)" (the echo alone) is 0.
+template <typename E>
+[[nodiscard]] constexpr FlagSetReading<E> readFlagSet(std::string_view text) {
+    using U = detail::UnsignedBits<E>;
+    const auto refused = [](ParseError error, std::string_view piece) {
+        return FlagSetReading<E>{0, error, piece, 0};
+    };
+    text = detail::trim(text);
     std::optional<U> echo;
     if (!text.empty() && text.back() == ')') {
         const std::size_t open = text.rfind('(');
-        if (open == std::string_view::npos) return std::nullopt;
-        echo = detail::parseHex<U>(detail::trim(text.substr(open + 1, text.size() - open - 2)));
-        if (!echo) return std::nullopt;
+        if (open == std::string_view::npos) return refused(ParseError::UnmatchedParen, text);
+        const std::string_view echoText = text.substr(open + 1, text.size() - open - 2);
+        const auto number = parseNumber<E>(echoText);
+        if (!number) return refused(number.error, detail::trim(echoText));
+        echo = number.bits;
         text = detail::trim(text.substr(0, open));
-        if (text.empty()) return static_cast<Bits<E>>(*echo);
+        if (text.empty()) return {number.bits, ParseError::None, {}, number.bits};
     }
-    if (text.empty()) return std::nullopt;
+    if (text.empty()) return refused(ParseError::Empty, text);
 
     U bits = 0;
     for (;;) {
         const std::size_t bar = text.find('|');
-        const auto piece = detail::pieceBits<E>(detail::trim(text.substr(0, bar)));
-        if (!piece) return std::nullopt;
-        bits = static_cast<U>(bits | *piece);
+        const std::string_view piece = detail::trim(text.substr(0, bar));
+        if (piece.empty()) return refused(ParseError::EmptyPiece, piece);
+        if (const auto member = detail::memberNamed<E>(piece)) {
+            bits = static_cast<U>(bits | static_cast<U>(*member));
+        } else if (const auto number = parseNumber<E>(piece)) {
+            bits = static_cast<U>(bits | number.bits);
+        } else {
+            const char first = piece.front();
+            const bool nameLike = (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z') || first == '_';
+            if (piece.find_first_of("()") != std::string_view::npos) {
+                return refused(ParseError::UnmatchedParen, piece);
+            }
+            return refused(nameLike ? ParseError::UnknownName : number.error, piece);
+        }
         if (bar == std::string_view::npos) break;
         text.remove_prefix(bar + 1);
     }
-    if (echo && *echo != bits) return std::nullopt;
-    return static_cast<Bits<E>>(bits);
+    if (echo && *echo != bits) return {bits, ParseError::EchoDisagrees, {}, *echo};
+    return {bits, ParseError::None, {}, bits};
+}
+
+// The bit set of a flag-set text (see readFlagSet). Returns std::nullopt for an empty or malformed
+// text, an unknown name, a number that does not fit, or a disagreeing echo.
+template <typename E>
+[[nodiscard]] constexpr std::optional<Bits<E>> parseFlagSet(std::string_view text) {
+    const auto reading = readFlagSet<E>(text);
+    if (!reading) return std::nullopt;
+    return static_cast<Bits<E>>(reading.bits);
 }
 
 }  // namespace korvane::hardware::graphics::common::V1_0

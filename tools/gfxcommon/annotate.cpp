@@ -1,0 +1,166 @@
+#include "annotate.h"
+
+#include <korvane/hardware/graphics/common/1.0/parse.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <utility>
+
+#include "fields.h"
+#include "types.h"
+
+namespace gfxcommon {
+
+namespace {
+
+bool isWordChar(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+bool isKeyChar(char c) {
+    return isWordChar(c) || c == '.' || c == '-';
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+bool isQuote(char c) {
+    return c == '"' || c == '\'';
+}
+
+// Characters that end a value's token without being part of it.
+bool endsToken(char c) {
+    switch (c) {
+        case ' ': case '\t': case '\r': case '\n': case '\v': case '\f':
+        case ',': case ';': case ')': case ']': case '}': case '|': case '>': case '"': case '\'':
+            return true;
+        default:
+            return false;
+    }
+}
+
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+bool readsAs(std::size_t type, std::string_view token, unsigned long long& bits) {
+    bool ok = false;
+    withTypeAt(type, [&](auto tag) {
+        using E = typename decltype(tag)::type;
+        const auto number = gfx::parseNumber<E>(token);
+        ok = static_cast<bool>(number);
+        bits = number.bits;
+    });
+    return ok;
+}
+
+}  // namespace
+
+Annotator Annotator::withDefaultKeys() {
+    Annotator annotator;
+    for (const auto& [key, type] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
+             {"format", "PixelFormat"},
+             {"pixelFormat", "PixelFormat"},
+             {"usage", "BufferUsage"},
+             {"bufferUsage", "BufferUsage"},
+             {"dataspace", "Dataspace"},
+             {"transform", "Transform"},
+             {"hdr", "Hdr"},
+             {"colorMode", "ColorMode"},
+             {"colorTransform", "ColorTransform"}}) {
+        annotator.keys_.push_back({std::string(key), *findType(type)});
+    }
+    return annotator;
+}
+
+bool Annotator::addKey(std::string_view keyEqualsType) {
+    const std::size_t equals = keyEqualsType.find('=');
+    if (equals == std::string_view::npos || equals == 0 || equals > kMaxKeyLength) return false;
+    const std::string_view key = keyEqualsType.substr(0, equals);
+    const auto type = findType(keyEqualsType.substr(equals + 1));
+    if (!type || !std::all_of(key.begin(), key.end(), isKeyChar)) return false;
+    for (Key& entry : keys_) {
+        if (equalsIgnoringCase(entry.name, key)) {
+            entry = {std::string(key), *type};
+            return true;
+        }
+    }
+    keys_.push_back({std::string(key), *type});
+    return true;
+}
+
+// The key that ends just before `end`, if the word there is one: the whole run of key characters,
+// or a part of it that follows a '.' or '-' ("usage" in "my-usage").
+const Annotator::Key* Annotator::keyEndingAt(std::string_view line, std::size_t end) const {
+    std::size_t start = end;
+    while (start > 0 && isKeyChar(line[start - 1])) --start;
+    for (std::size_t from = start; from < end; ++from) {
+        if (from != start && isWordChar(line[from - 1])) continue;
+        if (end - from > kMaxKeyLength) continue;
+        const std::string_view word = line.substr(from, end - from);
+        for (const Key& key : keys_) {
+            if (equalsIgnoringCase(key.name, word)) return &key;
+        }
+    }
+    return nullptr;
+}
+
+bool Annotator::valueAt(std::string_view line, std::size_t separator, Candidate& candidate) const {
+    // Backwards: blanks, an optional closing quote, the key.
+    std::size_t keyEnd = separator;
+    while (keyEnd > 0 && isBlank(line[keyEnd - 1])) --keyEnd;
+    if (keyEnd > 0 && isQuote(line[keyEnd - 1])) --keyEnd;
+    const Key* key = keyEndingAt(line, keyEnd);
+    if (key == nullptr) return false;
+    // Forwards: blanks, an optional opening quote, the token, its closing quote.
+    std::size_t start = separator + 1;
+    while (start < line.size() && isBlank(line[start])) ++start;
+    char quote = 0;
+    if (start < line.size() && isQuote(line[start])) quote = line[start++];
+    std::size_t end = start;
+    while (end < line.size() && !endsToken(line[end])) ++end;
+    if (end == start) return false;
+    const std::string_view token = line.substr(start, end - start);
+    if (quote != 0) {
+        if (end >= line.size() || line[end] != quote) return false;
+        ++end;
+    }
+    if (!readsAs(key->type, token, candidate.bits)) return false;
+    candidate.end = end;
+    candidate.type = key->type;
+    candidate.annotated = line.substr(end, kAnnotationStart.size()) == kAnnotationStart;
+    return true;
+}
+
+std::vector<Annotator::Insertion> Annotator::insertions(std::string_view line) const {
+    std::vector<Insertion> found;
+    forEachValue(line, [&](std::size_t end, std::size_t type, unsigned long long bits) {
+        found.push_back({end, std::string(kAnnotationStart) + shortView(type, bits) + "]"});
+    });
+    return found;
+}
+
+std::size_t Annotator::safeCut(std::string_view text) {
+    // A key is key characters, blanks and quotes; a value is blanks, a quote and token characters;
+    // an annotation starts with a blank. None of them contains one of these.
+    for (std::size_t at = text.size(); at > 0; --at) {
+        switch (text[at - 1]) {
+            case ',': case ';': case ')': case ']': case '}': case '|': case '>':
+                return at;
+            default:
+                break;
+        }
+    }
+    return 0;
+}
+
+}  // namespace gfxcommon

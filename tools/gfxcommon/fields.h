@@ -1,0 +1,55 @@
+// The field view: a value read field by field rather than by the subset rule of the flag-set text.
+//
+// A code type (PixelFormat, ColorMode, ColorTransform, Hdr) gives the name of its value. A bit-set
+// type is read through its field layout (detail/member_lists.h): each field named by the code its
+// bits hold (or "unknown" and the number), or, for a field of plain bits, the bits themselves; then
+// the flags outside the fields that are set, any other bits, and the name of the whole value when a
+// member has it. A value with no bits at all to show says "none".
+
+#ifndef KORVANE_GRAPHICS_COMMON_TOOLS_GFXCOMMON_FIELDS_H
+#define KORVANE_GRAPHICS_COMMON_TOOLS_GFXCOMMON_FIELDS_H
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace gfxcommon {
+
+// What one entry of a field view holds.
+enum class EntryKind {
+    Member,       // a member's name: a field's code, a flag, the whole value's name
+    UnknownCode,  // a field's bits that are none of its codes, or a code type's unknown value
+    Bits,         // plain bits: a field without codes, or bits outside every field and flag
+    None,         // the value holds no bits to show
+};
+
+struct FieldEntry {
+    std::string_view label;  // "standard", "cpu_read", "vendor", "flag", "other", "bits", "name"
+    EntryKind kind;
+    std::string_view name;   // the member's name, for EntryKind::Member
+    unsigned long long bits; // the bits the entry covers
+};
+
+struct FieldView {
+    static constexpr std::size_t kCapacity = 32;
+    std::array<FieldEntry, kCapacity> entries{};
+    std::size_t size = 0;
+    const FieldEntry* begin() const { return entries.data(); }
+    const FieldEntry* end() const { return entries.data() + size; }
+};
+
+// The field view of a value of the type at `type`.
+FieldView fieldsOf(std::size_t type, unsigned long long bits);
+
+// An entry's text: the member's name, "unknown 0x...", the bits in hex, or "none".
+void appendEntryText(std::string& out, const FieldEntry& entry);
+
+// The short view, for one line: the member's name when a member has the value, else the entries
+// joined by '|', each that is not a member's name led by its label ("vendor 0x10000000").
+void appendShortView(std::string& out, std::size_t type, unsigned long long bits);
+std::string shortView(std::size_t type, unsigned long long bits);
+
+}  // namespace gfxcommon
+
+#endif  // KORVANE_GRAPHICS_COMMON_TOOLS_GFXCOMMON_FIELDS_H

@@ -1,0 +1,142 @@
+#include "values.h"
+
+#include <korvane/hardware/details/to_hex_string.h>
+#include <korvane/hardware/graphics/common/1.0/parse.h>
+
+#include "types.h"
+
+namespace gfxcommon {
+
+namespace {
+
+using korvane::hardware::details::toHexString;
+
+std::string typeNameOf(std::size_t type) {
+    return std::string(typeAt(type).name);
+}
+
+std::string numberError(std::size_t type, std::string_view text, gfx::ParseError error) {
+    if (error == gfx::ParseError::OutOfRange) {
+        return shown(text) + " is out of range for " + typeNameOf(type) + ": expected " + acceptedNumbers(type);
+    }
+    return shown(text) + " is not a " + typeNameOf(type) + " value: expected " + acceptedNumbers(type);
+}
+
+// The types other than `type` that have a member called `name`.
+std::string typesWithMember(std::size_t type, std::string_view name) {
+    std::string found;
+    for (std::size_t other = 0; other < kTypeCount; ++other) {
+        if (other == type || !isMemberName(other, name)) continue;
+        if (!found.empty()) found += ", ";
+        found += typeAt(other).name;
+    }
+    return found;
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+template <typename E>
+Reading readTextOf(std::size_t type, std::string_view text) {
+    const auto reading = gfx::readFlagSet<E>(text);
+    if (reading) return {reading.bits, {}};
+    const std::string whole = shown(gfx::detail::trim(text));
+    const std::string name = typeNameOf(type);
+    switch (reading.error) {
+        case gfx::ParseError::Empty:
+            return {std::nullopt, whole + " is not a " + name +
+                                      " text: expected a member name, a number, or such pieces joined by '|' with an "
+                                      "optional matching echo, as in 'NAME | NAME (0x...)'"};
+        case gfx::ParseError::EmptyPiece:
+            return {std::nullopt, whole + " is not a " + name + " text: an empty piece before, after or between '|'"};
+        case gfx::ParseError::UnmatchedParen:
+            return {std::nullopt, whole + " is not a " + name +
+                                      " text: the echo is one '(number)' at the end, as in 'NAME | NAME (0x...)'"};
+        case gfx::ParseError::EchoDisagrees:
+            return {std::nullopt, "in " + whole + ": the echo (" + toHexString(reading.echo, true) +
+                                      ") disagrees with the pieces, which make " + toHexString(reading.bits, true)};
+        case gfx::ParseError::UnknownName: {
+            const std::string_view piece = reading.piece;
+            if (piece.find_first_of(" \t") != std::string_view::npos) {
+                std::string joined;
+                for (std::size_t at = 0; at < piece.size();) {
+                    while (at < piece.size() && isBlank(piece[at])) ++at;
+                    std::size_t end = at;
+                    while (end < piece.size() && !isBlank(piece[end])) ++end;
+                    if (end > at) joined += (joined.empty() ? "" : " | ") + std::string(piece.substr(at, end - at));
+                    at = end;
+                }
+                return {std::nullopt, "in " + whole + ": " + shown(piece) +
+                                          " is one piece; pieces are joined by '|' in one argument, as in '" +
+                                          joined + "'"};
+            }
+            const std::string elsewhere = typesWithMember(type, piece);
+            return {std::nullopt, "in " + whole + ": " + shown(piece) + " is not a member of " + name +
+                                      (elsewhere.empty() ? " (see 'gfxcommon list " + name + "')"
+                                                         : " (it is a member of " + elsewhere + ")")};
+        }
+        case gfx::ParseError::NotANumber:
+        case gfx::ParseError::OutOfRange:
+        case gfx::ParseError::None:
+            break;
+    }
+    return {std::nullopt, "in " + whole + ": " + numberError(type, reading.piece, reading.error)};
+}
+
+}  // namespace
+
+Reading readNumber(std::size_t type, std::string_view text) {
+    Reading reading;
+    withTypeAt(type, [&](auto tag) {
+        using E = typename decltype(tag)::type;
+        const auto number = gfx::parseNumber<E>(text);
+        if (number) {
+            reading.bits = number.bits;
+        } else {
+            reading.error = numberError(type, text, number.error);
+        }
+    });
+    return reading;
+}
+
+Reading readText(std::size_t type, std::string_view text) {
+    Reading reading;
+    withTypeAt(type, [&](auto tag) { reading = readTextOf<typename decltype(tag)::type>(type, text); });
+    return reading;
+}
+
+bool isMemberName(std::size_t type, std::string_view text) {
+    bool found = false;
+    withTypeAt(type, [&](auto tag) {
+        found = gfx::detail::memberNamed<typename decltype(tag)::type>(text).has_value();
+    });
+    return found;
+}
+
+std::string shown(std::string_view input) {
+    constexpr std::size_t kShownBytes = 80;
+    constexpr char kHex[] = "0123456789abcdef";
+    std::string text = "'";
+    for (const char c : input.substr(0, kShownBytes)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f && c != '\\') {
+            text += c;
+        } else {
+            text += "\\x";
+            text += kHex[byte >> 4];
+            text += kHex[byte & 0xf];
+        }
+    }
+    text += "'";
+    if (input.size() > kShownBytes) text += "...";
+    return text;
+}
+
+std::string acceptedNumbers(std::size_t type) {
+    return typeAt(type).is64Bit
+               ? "a decimal number from 0 to 18446744073709551615, or 0x and hex digits (64 bits)"
+               : "a decimal number from -2147483648 to 4294967295, or 0x and hex digits (32 bits)";
+}
+
+}  // namespace gfxcommon
