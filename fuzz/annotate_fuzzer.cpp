@@ -39,7 +39,8 @@ std::string_view tokenBefore(std::string_view line, std::size_t at, char& separa
         --start;
     }
     std::size_t sep = start;
-    while (sep > 0 && (line[sep - 1] == ' ' || line[sep - 1] == '\t' || line[sep - 1] == '"' || line[sep - 1] == '\'')) {
+    while (sep > 0 &&
+           (line[sep - 1] == ' ' || line[sep - 1] == '\t' || line[sep - 1] == '"' || line[sep - 1] == '\'')) {
         --sep;
     }
     separator = sep > 0 ? line[sep - 1] : '\0';

@@ -56,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         kgc_fuzz::checkAscii(number.error);
         return 0;
     }
-    gfxcommon::withTypeAt(type, [&](auto tag) { checkDecoded<typename decltype(tag)::type>(type, line, *number.bits); });
+    gfxcommon::withTypeAt(type,
+                          [&](auto tag) { checkDecoded<typename decltype(tag)::type>(type, line, *number.bits); });
     return 0;
 }

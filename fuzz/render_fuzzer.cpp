@@ -61,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     unsigned long long raw = 0;
     std::memcpy(&raw, data + 2, size - 2 < sizeof raw ? size - 2 : sizeof raw);
     const int form = data[1] % 3;
-    gfx::withTypeAt(data[0] % gfx::Types::size, [&](auto tag) { renderAndCheck<typename decltype(tag)::type>(form, raw); });
+    gfx::withTypeAt(data[0] % gfx::Types::size,
+                    [&](auto tag) { renderAndCheck<typename decltype(tag)::type>(form, raw); });
     return 0;
 }

@@ -566,7 +566,8 @@ class NothingLostNothingHidden(unittest.TestCase):
                 limited = f"ulimit -v 200000; exec {' '.join(COMMAND)} {command} < {log.name} > /dev/null"
                 result = subprocess.run(["bash", "-c", limited], capture_output=True, timeout=120)
                 self.assertEqual(result.returncode, 1, command)
-                self.assertIn(b"line 2: a line of more than", result.stderr, command)
+                where = b"line 2" if command.startswith("decode") else b"the line at byte 6"
+                self.assertIn(b"standard input, " + where + b": a line of more than", result.stderr, command)
 
     @unittest.skipIf(os.environ.get("KGC_SANITIZED") == "1", "sanitizers change the memory a process uses")
     def test_memory_for_a_line_dense_with_values_is_a_small_multiple_of_the_line(self):

@@ -32,8 +32,21 @@ bool isQuote(char c) {
 // Characters that end a value's token without being part of it.
 bool endsToken(char c) {
     switch (c) {
-        case ' ': case '\t': case '\r': case '\n': case '\v': case '\f':
-        case ',': case ';': case ')': case ']': case '}': case '|': case '>': case '"': case '\'':
+        case ' ':
+        case '\t':
+        case '\r':
+        case '\n':
+        case '\v':
+        case '\f':
+        case ',':
+        case ';':
+        case ')':
+        case ']':
+        case '}':
+        case '|':
+        case '>':
+        case '"':
+        case '\'':
             return true;
         default:
             return false;
@@ -67,19 +80,30 @@ bool readsAs(std::size_t type, std::string_view token, unsigned long long& bits)
 
 Annotator Annotator::withDefaultKeys() {
     Annotator annotator;
-    for (const auto& [key, type] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
-             {"format", "PixelFormat"},
-             {"pixelFormat", "PixelFormat"},
-             {"usage", "BufferUsage"},
-             {"bufferUsage", "BufferUsage"},
-             {"dataspace", "Dataspace"},
-             {"transform", "Transform"},
-             {"hdr", "Hdr"},
-             {"colorMode", "ColorMode"},
-             {"colorTransform", "ColorTransform"}}) {
+    for (const auto& [key, type] :
+         std::initializer_list<std::pair<std::string_view, std::string_view>>{{"format", "PixelFormat"},
+                                                                              {"pixelFormat", "PixelFormat"},
+                                                                              {"usage", "BufferUsage"},
+                                                                              {"bufferUsage", "BufferUsage"},
+                                                                              {"dataspace", "Dataspace"},
+                                                                              {"transform", "Transform"},
+                                                                              {"hdr", "Hdr"},
+                                                                              {"colorMode", "ColorMode"},
+                                                                              {"colorTransform", "ColorTransform"}}) {
         annotator.keys_.push_back({std::string(key), *findType(type)});
     }
+    annotator.keysChanged();
     return annotator;
+}
+
+void Annotator::keysChanged() {
+    endsAKey_.fill(false);
+    for (const Key& key : keys_) {
+        const char last = key.name.back();
+        endsAKey_[static_cast<unsigned char>(lower(last))] = true;
+        endsAKey_[static_cast<unsigned char>(last >= 'a' && last <= 'z' ? static_cast<char>(last - 'a' + 'A')
+                                                                        : lower(last))] = true;
+    }
 }
 
 bool Annotator::addKey(std::string_view keyEqualsType) {
@@ -91,10 +115,12 @@ bool Annotator::addKey(std::string_view keyEqualsType) {
     for (Key& entry : keys_) {
         if (equalsIgnoringCase(entry.name, key)) {
             entry = {std::string(key), *type};
+            keysChanged();
             return true;
         }
     }
     keys_.push_back({std::string(key), *type});
+    keysChanged();
     return true;
 }
 
@@ -141,24 +167,31 @@ bool Annotator::valueAt(std::string_view line, std::size_t separator, Candidate&
     return true;
 }
 
+std::string_view Annotator::annotation(std::size_t type, unsigned long long bits) const {
+    const unsigned long long mixed =
+        (bits ^ (bits >> 29) ^ (static_cast<unsigned long long>(type) << 7)) * 0x9e3779b97f4a7c15ULL;
+    CachedAnnotation& entry = cache_[static_cast<std::size_t>(mixed >> 56)];
+    if (entry.type != type || entry.bits != bits || entry.text.empty()) {
+        entry.type = type;
+        entry.bits = bits;
+        entry.text.assign(kAnnotationStart);
+        appendShortView(entry.text, type, bits);
+        entry.text += ']';
+    }
+    return entry.text;
+}
+
 std::vector<Annotator::Insertion> Annotator::insertions(std::string_view line) const {
     std::vector<Insertion> found;
     forEachValue(line, [&](std::size_t end, std::size_t type, unsigned long long bits) {
-        found.push_back({end, std::string(kAnnotationStart) + shortView(type, bits) + "]"});
+        found.push_back({end, std::string(annotation(type, bits))});
     });
     return found;
 }
 
 std::size_t Annotator::safeCut(std::string_view text) {
-    // A key is key characters, blanks and quotes; a value is blanks, a quote and token characters;
-    // an annotation starts with a blank. None of them contains one of these.
     for (std::size_t at = text.size(); at > 0; --at) {
-        switch (text[at - 1]) {
-            case ',': case ';': case ')': case ']': case '}': case '|': case '>':
-                return at;
-            default:
-                break;
-        }
+        if (isCutAfter(text[at - 1])) return at;
     }
     return 0;
 }

@@ -10,10 +10,16 @@
 #ifndef KORVANE_GRAPHICS_COMMON_TOOLS_GFXCOMMON_ANNOTATE_H
 #define KORVANE_GRAPHICS_COMMON_TOOLS_GFXCOMMON_ANNOTATE_H
 
+#include <array>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "fields.h"
 
@@ -36,7 +42,8 @@ public:
     const std::vector<Key>& keys() const { return keys_; }
 
     // Calls found(end, type, bits) for each value to annotate in `line`, in order: `end` is the
-    // offset just after the value (and its closing quote).
+    // offset just after the value (and its closing quote). `line` may also be several whole lines,
+    // '\n' included: no key, value or annotation spans a line end, so the result is the same.
     template <typename Found>
     void forEachValue(std::string_view line, Found&& found) const;
 
@@ -53,8 +60,23 @@ public:
         std::size_t at;
         std::string text;
     };
+    // " [gfx: TEXT]" for a value of the type. A log repeats its values, so the last texts made are
+    // kept (a fixed number of them) and made again only when they are not among them.
+    std::string_view annotation(std::size_t type, unsigned long long bits) const;
+
     // The insertions annotate() makes, for tests and fuzzers.
     std::vector<Insertion> insertions(std::string_view line) const;
+
+    // Whether an annotation's text can hold `c`: not its closing ']', a line end, or one of the
+    // characters at which a line may be cut.
+    static bool canBeInAnnotation(char c) {
+        return c != ']' && c != '\n' && !isCutAfter(c);
+    }
+    // The characters after which a line may be cut: none of them is part of a key, a value or an
+    // annotation's text.
+    static bool isCutAfter(char c) {
+        return c == ',' || c == ';' || c == ')' || c == '}' || c == '>' || c == ']';
+    }
 
     // Where a line too long to hold may be cut into pieces annotated one by one with the same
     // result: just after the last character that no key, value or annotation can span. Returns 0
@@ -68,34 +90,96 @@ private:
         unsigned long long bits;
         bool annotated;  // already followed by its annotation
     };
+    // A quick test that rejects most separators: the character before it (past blanks and a quote)
+    // must be the last character of some key.
+    bool mayEndKey(std::string_view line, std::size_t separator) const {
+        std::size_t at = separator;
+        while (at > 0 && (line[at - 1] == ' ' || line[at - 1] == '\t')) --at;
+        if (at > 0 && (line[at - 1] == '"' || line[at - 1] == '\'')) --at;
+        return at > 0 && endsAKey_[static_cast<unsigned char>(line[at - 1])];
+    }
+    void keysChanged();
     bool valueAt(std::string_view line, std::size_t separator, Candidate& candidate) const;
     const Key* keyEndingAt(std::string_view line, std::size_t end) const;
 
     std::vector<Key> keys_;
+    std::array<bool, 256> endsAKey_{};
+
+    struct CachedAnnotation {
+        std::size_t type = ~std::size_t{0};
+        unsigned long long bits = 0;
+        std::string text;
+    };
+    mutable std::array<CachedAnnotation, 256> cache_{};
+};
+
+// Finds each '=' or ':' of a text, in order: the one scan over every byte of a log that annotate
+// makes. SSE2 compares sixteen bytes at a time; elsewhere memchr finds each character.
+class SeparatorFinder {
+public:
+    SeparatorFinder(const char* data, std::size_t size) : data_(data), size_(size) {
+#if !defined(__SSE2__)
+        nextEquals_ = find('=', 0);
+        nextColon_ = find(':', 0);
+#endif
+    }
+    // The offset of the first separator at or after `from`, or the size.
+    std::size_t next(std::size_t from) {
+#if defined(__SSE2__)
+        const __m128i equals = _mm_set1_epi8('=');
+        const __m128i colon = _mm_set1_epi8(':');
+        std::size_t at = from;
+        for (; at + 16 <= size_; at += 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data_ + at));
+            const int hits =
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, equals), _mm_cmpeq_epi8(chunk, colon)));
+            if (hits != 0) return at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+        }
+        for (; at < size_; ++at) {
+            if (data_[at] == '=' || data_[at] == ':') return at;
+        }
+        return size_;
+#else
+        if (nextEquals_ < from) nextEquals_ = find('=', from);
+        if (nextColon_ < from) nextColon_ = find(':', from);
+        return nextEquals_ < nextColon_ ? nextEquals_ : nextColon_;
+#endif
+    }
+
+private:
+#if !defined(__SSE2__)
+    std::size_t find(char c, std::size_t from) const {
+        const void* hit = from < size_ ? std::memchr(data_ + from, c, size_ - from) : nullptr;
+        return hit == nullptr ? size_ : static_cast<std::size_t>(static_cast<const char*>(hit) - data_);
+    }
+#endif
+    const char* data_;
+    std::size_t size_;
+#if !defined(__SSE2__)
+    std::size_t nextEquals_ = 0;
+    std::size_t nextColon_ = 0;
+#endif
 };
 
 template <typename Found>
 void Annotator::forEachValue(std::string_view line, Found&& found) const {
+    const char* const data = line.data();
+    const std::size_t size = line.size();
+    SeparatorFinder finder(data, size);
     std::size_t at = 0;
-    while (at < line.size()) {
-        const char* hit = nullptr;
-        for (const char* p = line.data() + at; p != line.data() + line.size(); ++p) {
-            if (*p == '=' || *p == ':') {
-                hit = p;
-                break;
-            }
-        }
-        if (hit == nullptr) return;
-        const auto separator = static_cast<std::size_t>(hit - line.data());
+    while (at < size) {
+        const std::size_t separator = finder.next(at);
+        if (separator == size) return;
         Candidate candidate{};
-        if (!valueAt(line, separator, candidate)) {
+        if (!mayEndKey(line, separator) || !valueAt(line, separator, candidate)) {
             at = separator + 1;
             continue;
         }
         if (candidate.annotated) {
-            // Skip the annotation itself, so nothing inside it is read as a key.
-            const std::size_t close = line.find(']', candidate.end);
-            at = close == std::string_view::npos ? line.size() : close + 1;
+            // Skip the annotation itself, so nothing inside it is read as a key: up to its ']', or to
+            // the first character that no annotation holds.
+            at = candidate.end + kAnnotationStart.size();
+            while (at < size && canBeInAnnotation(data[at])) ++at;
             continue;
         }
         found(candidate.end, candidate.type, candidate.bits);
@@ -108,9 +192,7 @@ void Annotator::annotate(std::string& out, std::string_view line, Drain&& drain)
     std::size_t copied = 0;
     forEachValue(line, [&](std::size_t end, std::size_t type, unsigned long long bits) {
         out.append(line.data() + copied, end - copied);
-        out += kAnnotationStart;
-        appendShortView(out, type, bits);
-        out += ']';
+        out += annotation(type, bits);
         copied = end;
         drain();
     });

@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <new>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 #include "annotate.h"
@@ -252,7 +254,8 @@ int annotateCommand(Context& context, const std::vector<std::string>& args) {
         const OpenedInput input{*fd, inputName(path)};
         LineReader reader(input.fd, input.name, context.flushBeforeRead());
         LineReader::Line line{};
-        while (reader.next(line, true)) {
+        // Whole blocks of lines unless each line is to be written at once.
+        while (context.lineBuffered ? reader.next(line, true) : reader.nextLines(line)) {
             std::string& out = context.out.buffer();
             context.annotator.annotate(out, line.text, [&] { context.out.wrote(); });
             if (line.ended) out += '\n';
@@ -377,8 +380,8 @@ constexpr Command kCommands[] = {
      kAny, kJson | kJsonLines | kLineBuffered, decodeFields},
     {"encode", "TYPE TEXT", "the value of a name, a number or a flag-set text such as \"FLIP_H | ROT_90 (0x5)\"", 2,
      kAny, kJson | kJsonLines, encodeCommand},
-    {"annotate", "[FILE|-...]", "copy the files (or standard input) with the values of known keys decoded in place",
-     0, kAny, kField | kLineBuffered, annotateCommand},
+    {"annotate", "[FILE|-...]", "copy the files (or standard input) with the values of known keys decoded in place", 0,
+     kAny, kField | kLineBuffered, annotateCommand},
     {"list", "TYPE", "the members of TYPE in declaration order, with their values", 1, 1, kJson, listCommand},
     {"types", "", "the package's types", 0, 0, kJson, typesCommand},
 };
@@ -457,8 +460,8 @@ std::string usage() {
 // An argument that is an option rather than a value: "-x", "--json"; "-" alone is standard input,
 // and "-5" or "- 1" a (bad) number.
 bool looksLikeOption(std::string_view arg) {
-    return arg.size() > 1 && arg[0] == '-' && ((arg[1] >= 'a' && arg[1] <= 'z') || (arg[1] >= 'A' && arg[1] <= 'Z') ||
-                                               arg[1] == '-');
+    return arg.size() > 1 && arg[0] == '-' &&
+           ((arg[1] >= 'a' && arg[1] <= 'z') || (arg[1] >= 'A' && arg[1] <= 'Z') || arg[1] == '-');
 }
 
 int dispatch(int argc, char** argv, Context& context) {
@@ -504,8 +507,8 @@ int dispatch(int argc, char** argv, Context& context) {
         }
     }
     if (args.empty()) return usageError("no command given; commands: " + commandNames());
-    const auto command = std::find_if(std::begin(kCommands), std::end(kCommands),
-                                      [&](const Command& c) { return c.name == args[0]; });
+    const auto* const command =
+        std::find_if(std::begin(kCommands), std::end(kCommands), [&](const Command& c) { return c.name == args[0]; });
     if (command == std::end(kCommands)) {
         return usageError("unknown command " + shown(args[0]) + "; commands: " + commandNames());
     }
@@ -539,8 +542,6 @@ void appendDecoded(std::string& out, Format format, View view, std::size_t type,
         appendJsonValue(out, type, bits);
         out += ", \"hex\": ";
         appendJsonString(out, toHexString(bits, true));
-    } else {
-        out += input;
     }
     if (view == View::Texts) {
         // Both texts are rendered straight into the output.
@@ -559,15 +560,41 @@ void appendDecoded(std::string& out, Format format, View view, std::size_t type,
                 out += '}';
                 return;
             }
-            out += "\n  single: ";
+            // The whole record is put together on the stack and appended once; a text too long for
+            // the buffer (an input of many leading zeros, say) is appended piece by piece.
+            constexpr std::string_view kSingle = "\n  single: ";
+            constexpr std::string_view kFlags = "\n  flags:  ";
+            char record[4096];
+            char* const last = record + sizeof record;
+            if (input.size() + kSingle.size() < sizeof record) {
+                char* at = record;
+                std::memcpy(at, input.data(), input.size());
+                at += input.size();
+                std::memcpy(at, kSingle.data(), kSingle.size());
+                at += kSingle.size();
+                const auto single = gfx::toChars(at, last, value);
+                if (single.ec == std::errc{} && static_cast<std::size_t>(last - single.ptr) > kFlags.size()) {
+                    std::memcpy(single.ptr, kFlags.data(), kFlags.size());
+                    const auto flags =
+                        gfx::toChars<E>(single.ptr + kFlags.size(), last, static_cast<gfx::Bits<E>>(value));
+                    if (flags.ec == std::errc{} && flags.ptr != last) {
+                        *flags.ptr = '\n';
+                        out.append(record, static_cast<std::size_t>(flags.ptr + 1 - record));
+                        return;
+                    }
+                }
+            }
+            out += input;
+            out += kSingle;
             gfx::appendTo(out, value);
-            out += "\n  flags:  ";
+            out += kFlags;
             gfx::appendTo<E>(out, static_cast<gfx::Bits<E>>(value));
             out += '\n';
         });
         return;
     }
     const FieldView fields = fieldsOf(type, bits);
+    if (!json) out += input;
     if (json) {
         std::string_view name;
         withTypeAt(type, [&](auto tag) { name = gfx::nameOf(valueOf<typename decltype(tag)::type>(bits)); });

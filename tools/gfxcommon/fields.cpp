@@ -26,10 +26,9 @@ struct Field {
 // Every code lies within its field's mask, and no two fields share a bit: checked when compiled.
 template <typename E, std::size_t N>
 constexpr bool codesFit(UnsignedBits<E> mask, const E (&codes)[N]) {
-    for (const E code : codes) {
-        if ((static_cast<UnsignedBits<E>>(code) & ~mask) != 0) return false;
-    }
-    return true;
+    bool fit = true;
+    for (const E code : codes) fit = fit && (static_cast<UnsignedBits<E>>(code) & ~mask) == 0;
+    return fit;
 }
 
 template <typename U, std::size_t N>
@@ -46,18 +45,17 @@ constexpr bool disjoint(const U (&masks)[N]) {
 #define KGC_LAYOUT_CODE_VALUE(NAME) E::NAME,
 #define KGC_LAYOUT_FIELD(label, MASK, CODES) \
     Field<E>{#label, static_cast<UnsignedBits<E>>(MASK), {CODES(KGC_LAYOUT_CODE)}},
-#define KGC_LAYOUT_CHECK_FIELD(label, MASK, CODES)                                                  \
+#define KGC_LAYOUT_CHECK_FIELD(label, MASK, CODES)                                                      \
     static_assert(codesFit<E>(static_cast<UnsignedBits<E>>(MASK), {E{}, CODES(KGC_LAYOUT_CODE_VALUE)}), \
                   "a code of field '" #label "' has bits outside its mask");
 #define KGC_LAYOUT_MASK(label, MASK, CODES) static_cast<UnsignedBits<E>>(MASK),
-#define KGC_LAYOUT(Enum, FIELDS)                                                                \
-    template <>                                                                                 \
-    struct Layout<gfx::Enum> {                                                                  \
-        using E = gfx::Enum;                                                                    \
-        FIELDS(KGC_LAYOUT_CHECK_FIELD)                                                          \
-        static_assert(disjoint<UnsignedBits<E>>({0, FIELDS(KGC_LAYOUT_MASK)}),                  \
-                      "two fields of " #Enum " share a bit");                                   \
-        static std::vector<Field<E>> fields() { return {FIELDS(KGC_LAYOUT_FIELD)}; }             \
+#define KGC_LAYOUT(Enum, FIELDS)                                                                                       \
+    template <>                                                                                                        \
+    struct Layout<gfx::Enum> {                                                                                         \
+        using E = gfx::Enum;                                                                                           \
+        FIELDS(KGC_LAYOUT_CHECK_FIELD)                                                                                 \
+        static_assert(disjoint<UnsignedBits<E>>({0, FIELDS(KGC_LAYOUT_MASK)}), "two fields of " #Enum " share a bit"); \
+        static std::vector<Field<E>> fields() { return {FIELDS(KGC_LAYOUT_FIELD)}; }                                   \
     };
 KORVANE_GFX_V1_0_FIELD_LAYOUTS(KGC_LAYOUT)
 #undef KGC_LAYOUT

@@ -27,8 +27,8 @@ enum class EntryKind {
 struct FieldEntry {
     std::string_view label;  // "standard", "cpu_read", "vendor", "flag", "other", "bits", "name"
     EntryKind kind;
-    std::string_view name;   // the member's name, for EntryKind::Member
-    unsigned long long bits; // the bits the entry covers
+    std::string_view name;    // the member's name, for EntryKind::Member
+    unsigned long long bits;  // the bits the entry covers
 };
 
 struct FieldView {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -67,8 +68,12 @@ bool LineReader::fill() {
         try {
             buffer_.resize(buffer_.size() * 2);
         } catch (const std::bad_alloc&) {
-            throw IoError(name_ + ", line " + std::to_string(lineNumber_ + 1) + ": a line of more than " +
-                          std::to_string(end_) + " bytes is too long to hold in memory");
+            // Lines given in blocks are not counted (that would cost a pass over every byte): the
+            // line is then named by where it starts.
+            const std::string where = countsLines_ ? "line " + std::to_string(lineNumber_ + 1)
+                                                   : "the line at byte " + std::to_string(consumed_);
+            throw IoError(name_ + ", " + where + ": a line of more than " + std::to_string(end_) +
+                          " bytes is too long to hold in memory");
         }
     }
     if (beforeRead_) beforeRead_();
@@ -92,6 +97,7 @@ bool LineReader::next(Line& line, bool pieces) {
             const auto length = static_cast<std::size_t>(newline - (buffer_.data() + start_));
             line = {std::string_view(buffer_.data() + start_, length), true, true};
             start_ += length + 1;
+            consumed_ += length + 1;
             scanned_ = 0;
             if (!midLine_) ++lineNumber_;
             midLine_ = false;
@@ -103,6 +109,7 @@ bool LineReader::next(Line& line, bool pieces) {
             line = {std::string_view(buffer_.data() + start_, end_ - start_), false, true};
             if (!midLine_) ++lineNumber_;
             midLine_ = false;
+            consumed_ += end_ - start_;
             start_ = end_;
             scanned_ = 0;
             return true;
@@ -114,12 +121,36 @@ bool LineReader::next(Line& line, bool pieces) {
                 if (!midLine_) ++lineNumber_;
                 midLine_ = true;
                 start_ += cut;
+                consumed_ += cut;
                 scanned_ -= cut;
                 return true;
             }
         }
         if (!fill()) eof_ = true;
     }
+}
+
+bool LineReader::nextLines(Line& lines) {
+    if (start_ == end_ && !eof_ && !fill()) eof_ = true;
+    if (scanned_ == 0 && start_ < end_) {
+        const char* from = buffer_.data() + start_;
+        const auto* last = static_cast<const char*>(memrchr(from, '\n', end_ - start_));
+        if (last != nullptr) {
+            const auto length = static_cast<std::size_t>(last - from) + 1;
+            lines = {std::string_view(from, length), false, true};
+            start_ += length;
+            consumed_ += length;
+            countsLines_ = false;
+            return true;
+        }
+    }
+    // No whole line in the buffer: one line as next() reads it, with its '\n' put back.
+    if (!next(lines, true)) return false;
+    if (lines.ended) {
+        lines.text = std::string_view(lines.text.data(), lines.text.size() + 1);
+        lines.ended = false;
+    }
+    return true;
 }
 
 void writeError(std::string_view message) {

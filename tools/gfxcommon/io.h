@@ -59,14 +59,18 @@ public:
     // The next line; false at the end of the input. With `pieces`, a line longer than the block
     // limit comes in pieces where one can be cut; otherwise it is held whole. Throws IoError.
     bool next(Line& line, bool pieces = false);
-    // The number of the line last returned (a piece counts as its line).
+    // Every whole line the buffer holds, '\n' included, at least one (or the last piece of the
+    // input, or a piece of a line too long to hold, as next() gives them); false at the end.
+    bool nextLines(Line& lines);
+    // The number of the line last returned by next() (a piece counts as its line), while only
+    // next() has been called.
     std::size_t lineNumber() const { return lineNumber_; }
     const std::string& name() const { return name_; }
 
 private:
     bool fill();
 
-    static constexpr std::size_t kBlock = 1 << 16;
+    static constexpr std::size_t kBlock = 1 << 18;
     static constexpr std::size_t kPieceLimit = 1 << 22;
     int fd_;
     std::string name_;
@@ -76,8 +80,10 @@ private:
     std::size_t scanned_ = 0;  // bytes from start_ known to hold no '\n'
     std::size_t end_ = 0;      // end of the bytes read
     bool eof_ = false;
-    bool midLine_ = false;     // the last returned piece did not end its line
+    bool midLine_ = false;  // the last returned piece did not end its line
     std::size_t lineNumber_ = 0;
+    bool countsLines_ = true;          // false once nextLines() has given a block
+    unsigned long long consumed_ = 0;  // bytes returned so far
 };
 
 // Writes a message to standard error at once.

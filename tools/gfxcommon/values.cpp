@@ -68,8 +68,8 @@ Reading readTextOf(std::size_t type, std::string_view text) {
                     at = end;
                 }
                 return {std::nullopt, "in " + whole + ": " + shown(piece) +
-                                          " is one piece; pieces are joined by '|' in one argument, as in '" +
-                                          joined + "'"};
+                                          " is one piece; pieces are joined by '|' in one argument, as in '" + joined +
+                                          "'"};
             }
             const std::string elsewhere = typesWithMember(type, piece);
             return {std::nullopt, "in " + whole + ": " + shown(piece) + " is not a member of " + name +
@@ -108,9 +108,8 @@ Reading readText(std::size_t type, std::string_view text) {
 
 bool isMemberName(std::size_t type, std::string_view text) {
     bool found = false;
-    withTypeAt(type, [&](auto tag) {
-        found = gfx::detail::memberNamed<typename decltype(tag)::type>(text).has_value();
-    });
+    withTypeAt(type,
+               [&](auto tag) { found = gfx::detail::memberNamed<typename decltype(tag)::type>(text).has_value(); });
     return found;
 }
 
@@ -134,9 +133,8 @@ std::string shown(std::string_view input) {
 }
 
 std::string acceptedNumbers(std::size_t type) {
-    return typeAt(type).is64Bit
-               ? "a decimal number from 0 to 18446744073709551615, or 0x and hex digits (64 bits)"
-               : "a decimal number from -2147483648 to 4294967295, or 0x and hex digits (32 bits)";
+    return typeAt(type).is64Bit ? "a decimal number from 0 to 18446744073709551615, or 0x and hex digits (64 bits)"
+                                : "a decimal number from -2147483648 to 4294967295, or 0x and hex digits (32 bits)";
 }
 
 }  // namespace gfxcommon

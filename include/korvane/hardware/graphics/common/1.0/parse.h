@@ -39,13 +39,13 @@ namespace korvane::hardware::graphics::common::V1_0 {
 // Why a text was refused.
 enum class ParseError {
     None,
-    NotANumber,        // neither a member name nor a number by the number rules
-    OutOfRange,        // a number that does not fit the type
-    UnknownName,       // a piece that looks like a name but is no member of the type
-    EmptyPiece,        // nothing between two '|', or before or after one
-    Empty,             // no text at all
-    UnmatchedParen,    // a ')' without its '(', or text after the echo
-    EchoDisagrees,     // the echo is not the union of the pieces
+    NotANumber,      // neither a member name nor a number by the number rules
+    OutOfRange,      // a number that does not fit the type
+    UnknownName,     // a piece that looks like a name but is no member of the type
+    EmptyPiece,      // nothing between two '|', or before or after one
+    Empty,           // no text at all
+    UnmatchedParen,  // a ')' without its '(', or text after the echo
+    EchoDisagrees,   // the echo is not the union of the pieces
 };
 
 // A number read by the number rules: its bit pattern, or why it was refused.
@@ -68,11 +68,22 @@ constexpr std::string_view trim(std::string_view text) {
     return text;
 }
 
-constexpr int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+// The value of each hex digit, and 16 for every other character: one load per character.
+struct HexDigits {
+    unsigned char value[256]{};
+    constexpr HexDigits() {
+        for (unsigned c = 0; c < 256; ++c) {
+            value[c] = c >= '0' && c <= '9'   ? static_cast<unsigned char>(c - '0')
+                       : c >= 'a' && c <= 'f' ? static_cast<unsigned char>(c - 'a' + 10)
+                       : c >= 'A' && c <= 'F' ? static_cast<unsigned char>(c - 'A' + 10)
+                                              : 16;
+        }
+    }
+};
+inline constexpr HexDigits kHexDigits{};
+
+constexpr unsigned hexDigit(char c) {
+    return kHexDigits.value[static_cast<unsigned char>(c)];
 }
 
 template <typename E>
@@ -93,30 +104,34 @@ template <typename E>
     const auto refused = [](ParseError error) { return ParsedNumber<E>{0, error}; };
     text = detail::trim(text);
     if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        std::string_view digits = text.substr(2);
+        const std::string_view digits = text.substr(2);
         if (digits.empty()) return refused(ParseError::NotANumber);
-        for (const char c : digits) {
-            if (detail::hexDigit(c) < 0) return refused(ParseError::NotANumber);
-        }
-        while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
-        if (digits.size() > sizeof(U) * 2) return refused(ParseError::OutOfRange);
+        // One pass: every character must be a digit (a malformed number is never "out of range"),
+        // and the significant ones must fit.
         U bits = 0;
-        for (const char c : digits) bits = static_cast<U>(static_cast<U>(bits << 4) | static_cast<U>(detail::hexDigit(c)));
+        std::size_t significant = 0;
+        for (const char c : digits) {
+            const unsigned digit = detail::hexDigit(c);
+            if (digit > 15) return refused(ParseError::NotANumber);
+            if (significant != 0 || digit != 0) ++significant;
+            bits = static_cast<U>(static_cast<U>(bits << 4) | static_cast<U>(digit));
+        }
+        if (significant > sizeof(U) * 2) return refused(ParseError::OutOfRange);
         return {bits, ParseError::None};
     }
     const bool negative = !text.empty() && text.front() == '-';
     const std::string_view digits = negative ? text.substr(1) : text;
     if (digits.empty()) return refused(ParseError::NotANumber);
-    for (const char c : digits) {
-        if (c < '0' || c > '9') return refused(ParseError::NotANumber);
-    }
     constexpr unsigned long long kMax = ~0ULL;
     unsigned long long magnitude = 0;
+    bool overflowed = false;
     for (const char c : digits) {
+        if (c < '0' || c > '9') return refused(ParseError::NotANumber);
         const auto digit = static_cast<unsigned long long>(c - '0');
-        if (magnitude > (kMax - digit) / 10) return refused(ParseError::OutOfRange);
+        overflowed = overflowed || magnitude > (kMax - digit) / 10;
         magnitude = magnitude * 10 + digit;
     }
+    if (overflowed) return refused(ParseError::OutOfRange);
     if constexpr (wide) {
         if (negative && magnitude != 0) return refused(ParseError::OutOfRange);
         return {static_cast<U>(magnitude), ParseError::None};
@@ -152,9 +167,7 @@ struct FlagSetReading {
 template <typename E>
 [[nodiscard]] constexpr FlagSetReading<E> readFlagSet(std::string_view text) {
     using U = detail::UnsignedBits<E>;
-    const auto refused = [](ParseError error, std::string_view piece) {
-        return FlagSetReading<E>{0, error, piece, 0};
-    };
+    const auto refused = [](ParseError error, std::string_view piece) { return FlagSetReading<E>{0, error, piece, 0}; };
     text = detail::trim(text);
     std::optional<U> echo;
     if (!text.empty() && text.back() == ')') {
