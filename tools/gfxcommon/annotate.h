@@ -69,14 +69,10 @@ public:
 
     // Whether an annotation's text can hold `c`: not its closing ']', a line end, or one of the
     // characters at which a line may be cut.
-    static bool canBeInAnnotation(char c) {
-        return c != ']' && c != '\n' && !isCutAfter(c);
-    }
+    static bool canBeInAnnotation(char c) { return c != ']' && c != '\n' && !isCutAfter(c); }
     // The characters after which a line may be cut: none of them is part of a key, a value or an
     // annotation's text.
-    static bool isCutAfter(char c) {
-        return c == ',' || c == ';' || c == ')' || c == '}' || c == '>' || c == ']';
-    }
+    static bool isCutAfter(char c) { return c == ',' || c == ';' || c == ')' || c == '}' || c == '>' || c == ']'; }
 
     // Where a line too long to hold may be cut into pieces annotated one by one with the same
     // result: just after the last character that no key, value or annotation can span. Returns 0
