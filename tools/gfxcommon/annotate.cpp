@@ -97,6 +97,12 @@ Annotator Annotator::withDefaultKeys() {
 }
 
 void Annotator::keysChanged() {
+    lowered_.clear();
+    for (const Key& key : keys_) {
+        std::string name;
+        for (const char c : key.name) name += lower(c);
+        lowered_.push_back(std::move(name));
+    }
     endsAKey_.fill(false);
     for (const Key& key : keys_) {
         const char last = key.name.back();
@@ -127,14 +133,21 @@ bool Annotator::addKey(std::string_view keyEqualsType) {
 // The key that ends just before `end`, if the word there is one: the whole run of key characters,
 // or a part of it that follows a '.' or '-' ("usage" in "my-usage").
 const Annotator::Key* Annotator::keyEndingAt(std::string_view line, std::size_t end) const {
-    std::size_t start = end;
-    while (start > 0 && isKeyChar(line[start - 1])) --start;
-    for (std::size_t from = start; from < end; ++from) {
-        if (from != start && isWordChar(line[from - 1])) continue;
-        if (end - from > kMaxKeyLength) continue;
-        const std::string_view word = line.substr(from, end - from);
-        for (const Key& key : keys_) {
-            if (equalsIgnoringCase(key.name, word)) return &key;
+    // The word, lowered, read backwards no further than the longest key.
+    char lowered[kMaxKeyLength];
+    std::size_t length = 0;
+    while (length < end && length < kMaxKeyLength && isKeyChar(line[end - length - 1])) {
+        lowered[kMaxKeyLength - 1 - length] = lower(line[end - length - 1]);
+        ++length;
+    }
+    const bool wholeRun = length == end || !isKeyChar(line[end - length - 1]);
+    for (std::size_t size = length; size > 0; --size) {
+        const std::size_t from = end - size;
+        const bool startsAWord = size == length ? wholeRun : !isWordChar(line[from - 1]);
+        if (!startsAWord) continue;
+        const std::string_view word(lowered + kMaxKeyLength - size, size);
+        for (std::size_t k = 0; k < keys_.size(); ++k) {
+            if (lowered_[k] == word) return &keys_[k];
         }
     }
     return nullptr;

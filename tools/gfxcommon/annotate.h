@@ -99,6 +99,7 @@ private:
     const Key* keyEndingAt(std::string_view line, std::size_t end) const;
 
     std::vector<Key> keys_;
+    std::vector<std::string> lowered_;  // the keys' names in lower case, in the order of keys_
     std::array<bool, 256> endsAKey_{};
 
     struct CachedAnnotation {
