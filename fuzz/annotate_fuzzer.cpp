@@ -1,6 +1,10 @@
-// A line of `gfxcommon annotate`: the command never crashes; taking its annotations out gives the
-// line back byte for byte; annotating the result again changes nothing; and each annotation is the
-// decoding of the whole token before it, which follows a known key.
+// A line (or lines) of `gfxcommon annotate`: the command never crashes; taking its annotations out
+// gives the input back byte for byte; annotating the result again changes nothing; each annotation
+// is the decoding of the whole token before it, which follows a known key; and read as a file, in
+// blocks of lines or line by line, or cut where a line too long to hold is cut, it gives the same.
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +13,7 @@
 
 #include "annotate.h"
 #include "fields.h"
+#include "io.h"
 #include "text_checks.h"
 #include "values.h"
 
@@ -101,6 +106,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string twice;
     annotator.annotate(twice, out);
     check(twice == out, "annotating twice differs from annotating once", line);
+
+    // Read as a file, in blocks of lines and line by line, the input comes back whole, and the
+    // blocks annotate as the lines do.
+    const int file = memfd_create("annotate", 0);
+    check(file >= 0 && write(file, data, size) == static_cast<ssize_t>(size), "memfd", line);
+    std::string byBlocks;
+    std::string blocksAnnotated;
+    std::string byLines;
+    std::string linesAnnotated;
+    for (const bool blocks : {true, false}) {
+        check(lseek(file, 0, SEEK_SET) == 0, "lseek", line);
+        gfxcommon::LineReader reader(file, "input", nullptr);
+        gfxcommon::LineReader::Line read{};
+        while (blocks ? reader.nextLines(read) : reader.next(read, true)) {
+            std::string& copy = blocks ? byBlocks : byLines;
+            std::string& annotated = blocks ? blocksAnnotated : linesAnnotated;
+            copy.append(read.text);
+            annotator.annotate(annotated, read.text);
+            if (read.ended) {
+                copy += '\n';
+                annotated += '\n';
+            }
+        }
+    }
+    close(file);
+    check(byBlocks == line && byLines == line, "reading the input as a file lost or changed bytes", line);
+    check(blocksAnnotated == linesAnnotated, "blocks of lines annotate differently from the lines", line);
 
     // A line cut where annotate may cut a line too long to hold gives the same result in pieces.
     const std::size_t cut = gfxcommon::Annotator::safeCut(line);
