@@ -17,24 +17,11 @@ namespace graphics::common::V1_0 {
 namespace {
 
 // The sinks that make the returned string: one allocation, none when the text fits the string's
-// inline buffer. A member's text is copied from the tables; a number is written straight into its
-// string (measured first).
+// inline buffer. A member's text is copied from the tables; a number is the text of toHexString,
+// the one path for hex text.
 constexpr auto kNewString = [](const char* text, std::size_t size) { return std::string(text, size); };
 
-constexpr auto kNewHexString = [](auto bits) {
-    std::string result;
-    const std::size_t size = detail::hexLength(bits);
-#if defined(__cpp_lib_string_resize_and_overwrite)
-    result.resize_and_overwrite(size, [&](char* out, std::size_t) {
-        detail::writeHex(out, bits);
-        return size;
-    });
-#else
-    result.resize(size);
-    detail::writeHex(result.data(), bits);
-#endif
-    return result;
-};
+constexpr auto kNewHexString = [](auto bits) { return details::toHexString(bits, true); };
 
 }  // namespace
 
