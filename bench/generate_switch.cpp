@@ -15,7 +15,7 @@ int main() {
     std::printf("#include \"alternatives.h\"\n\nnamespace alternatives {\n\n");
     gfx::forEachType([](auto tag) {
         using E = typename decltype(tag)::type;
-        using U = std::make_unsigned_t<gfx::Bits<E>>;
+        using U = gfx::detail::UnsignedBits<E>;
         const std::string name(gfx::typeName<E>());
         std::printf("template <>\nstd::string switchText<gfx::%s>(gfx::%s value) {\n", name.c_str(), name.c_str());
         std::printf(

@@ -24,8 +24,7 @@ namespace gfx = korvane::hardware::graphics::common::V1_0;
 
 using gfx::Bits;
 
-template <typename E>
-using Unsigned = std::make_unsigned_t<Bits<E>>;
+using gfx::detail::UnsignedBits;
 
 // Value-parameterized suites over the package's types: the parameter is a type's index in
 // gfx::Types, and the test is named after the type, so that CTest shows
@@ -74,7 +73,7 @@ inline std::vector<std::string> split(std::string_view text, std::string_view se
 // Checks `text` as the flag-set text of `bits`, piece by piece, against the member table.
 template <typename E>
 ::testing::AssertionResult obeysFlagSetRule(Bits<E> bits, const std::string& text) {
-    const auto set = static_cast<Unsigned<E>>(bits);
+    const auto set = static_cast<UnsignedBits<E>>(bits);
     const auto& members = gfx::members<E>();
     auto fail = [&] {
         return ::testing::AssertionFailure()
@@ -87,7 +86,7 @@ template <typename E>
     }
     const std::string body = text.substr(0, text.size() - echo.size());
 
-    Unsigned<E> named = 0;
+    UnsignedBits<E> named = 0;
     std::size_t listedCount = 0;
     std::size_t nextIndex = 0;
     bool sawLeftover = false;
@@ -97,7 +96,7 @@ template <typename E>
             if (sawLeftover) return fail() << "has a piece after the leftover: " << piece;
             if (piece.rfind("0x", 0) == 0) {
                 sawLeftover = true;
-                const Unsigned<E> leftover = static_cast<Unsigned<E>>(set & ~named);
+                const UnsignedBits<E> leftover = static_cast<UnsignedBits<E>>(set & ~named);
                 if (piece != printfHex(leftover) || leftover == 0) {
                     return fail() << "leftover " << piece << " should be " << printfHex(leftover);
                 }
@@ -106,21 +105,21 @@ template <typename E>
             std::size_t index = nextIndex;
             while (index < members.size() && members[index].name != piece) ++index;
             if (index == members.size()) return fail() << "lists " << piece << " out of order or unknown";
-            const auto value = static_cast<Unsigned<E>>(members[index].value);
+            const auto value = static_cast<UnsignedBits<E>>(members[index].value);
             if ((set & value) != value) return fail() << "lists " << piece << " whose bits are not all set";
-            named = static_cast<Unsigned<E>>(named | value);
+            named = static_cast<UnsignedBits<E>>(named | value);
             ++listedCount;
             nextIndex = index + 1;
         }
     }
 
     std::size_t qualifying = 0;
-    Unsigned<E> qualifyingBits = 0;
+    UnsignedBits<E> qualifyingBits = 0;
     for (const auto& member : members) {
-        const auto value = static_cast<Unsigned<E>>(member.value);
+        const auto value = static_cast<UnsignedBits<E>>(member.value);
         if ((set & value) == value) {
             ++qualifying;
-            qualifyingBits = static_cast<Unsigned<E>>(qualifyingBits | value);
+            qualifyingBits = static_cast<UnsignedBits<E>>(qualifyingBits | value);
         }
     }
     if (listedCount != qualifying) {
@@ -134,7 +133,7 @@ template <typename E>
 // two members, and seeded random values (uniform, and unions of a few random members).
 template <typename E>
 std::vector<Bits<E>> sweepValues(std::size_t randomCount = 2000) {
-    using U = Unsigned<E>;
+    using U = UnsignedBits<E>;
     std::set<U> values{U{0}, static_cast<U>(~U{0})};
     const auto& members = gfx::members<E>();
     for (const auto& a : members) {

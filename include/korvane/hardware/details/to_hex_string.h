@@ -25,6 +25,10 @@
 
 namespace korvane::hardware::details {
 
+// The hex writer behind toHexString and the texts. Internal: free to change, never part of the
+// interface, and not meant to be called from outside the library's headers.
+namespace internal {
+
 // The unsigned type whose bit pattern is printed for an integral type T.
 template <typename T>
 using HexBits =
@@ -89,13 +93,15 @@ constexpr char* writeHex(char* out, U bits, bool prefix = true) noexcept {
     return end;
 }
 
+}  // namespace internal
+
 // Returns the hex text of `value`'s bit pattern: "0x" and lowercase digits when `prefix` is set and
 // the value is non-zero, the bare digits otherwise; 0 gives "0". Never locale-dependent.
 template <typename T, typename = std::enable_if_t<std::is_integral<T>::value, T>>
 [[nodiscard]] std::string toHexString(T value, bool prefix = true) {
-    const auto bits = static_cast<HexBits<T>>(value);
-    char buffer[kMaxHexLength<HexBits<T>>];
-    return std::string(buffer, writeHex(buffer, bits, prefix));
+    const auto bits = static_cast<internal::HexBits<T>>(value);
+    char buffer[internal::kMaxHexLength<internal::HexBits<T>>];
+    return std::string(buffer, internal::writeHex(buffer, bits, prefix));
 }
 
 // Only these two instantiations live in (and are exported by) the shared object; any other is

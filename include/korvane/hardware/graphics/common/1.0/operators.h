@@ -24,11 +24,11 @@ namespace detail {
 
 template <typename E>
 constexpr auto bitsOf(E value) {
-    return static_cast<std::make_unsigned_t<Bits<E>>>(value);
+    return static_cast<detail::UnsignedBits<E>>(value);
 }
 template <typename E>
 constexpr auto bitsOf(Bits<E> value) {
-    return static_cast<std::make_unsigned_t<Bits<E>>>(value);
+    return static_cast<detail::UnsignedBits<E>>(value);
 }
 }  // namespace detail
 

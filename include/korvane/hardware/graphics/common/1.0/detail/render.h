@@ -39,12 +39,6 @@
 
 namespace korvane::hardware::graphics::common::V1_0::detail {
 
-using details::hexLength;
-using details::writeHex;
-
-template <typename Info>
-using Unsigned = std::make_unsigned_t<Bits<typename Info::Type>>;
-
 inline constexpr char kSeparator[] = " | ";
 inline constexpr std::size_t kSeparatorSize = sizeof(kSeparator) - 1;
 
@@ -57,8 +51,8 @@ using MemberWord = std::conditional_t<
 // The flag-set text of `set` by the rule, member by member: for the finished texts computed at
 // compile time. Its length, and (when `out` is not null) its characters.
 template <typename Info>
-constexpr std::size_t slowFlagSetText(Unsigned<Info> set, char* out) {
-    using U = Unsigned<Info>;
+constexpr std::size_t slowFlagSetText(UnsignedBits<typename Info::Type> set, char* out) {
+    using U = UnsignedBits<typename Info::Type>;
     std::size_t size = 0;
     U named = 0;
     for (const auto& member : Info::members) {
@@ -84,16 +78,16 @@ constexpr std::size_t slowFlagSetText(Unsigned<Info> set, char* out) {
             }
             size += kSeparatorSize;
         }
-        if (out != nullptr) writeHex(out + size, leftover);
-        size += hexLength(leftover);
+        if (out != nullptr) details::internal::writeHex(out + size, leftover);
+        size += details::internal::hexLength(leftover);
     }
     if (out != nullptr) {
         out[size] = ' ';
         out[size + 1] = '(';
-        writeHex(out + size + 2, set);
-        out[size + 2 + hexLength(set)] = ')';
+        details::internal::writeHex(out + size + 2, set);
+        out[size + 2 + details::internal::hexLength(set)] = ')';
     }
-    return size + 2 + hexLength(set) + 1;
+    return size + 2 + details::internal::hexLength(set) + 1;
 }
 
 template <typename Info>
@@ -116,7 +110,7 @@ constexpr PoolSizes<Info> poolSizes() {
     for (std::size_t i = 0; i < Info::members.size(); ++i) {
         sizes.names += kSeparatorSize + Info::members[i].name.size();
         if (isFirstOfItsValue<Info>(i)) {
-            sizes.finished += slowFlagSetText<Info>(static_cast<Unsigned<Info>>(Info::members[i].value), nullptr);
+            sizes.finished += slowFlagSetText<Info>(static_cast<UnsignedBits<typename Info::Type>>(Info::members[i].value), nullptr);
         }
     }
     return sizes;
@@ -126,9 +120,9 @@ template <typename Info>
 struct CompiledTable {
     static constexpr std::size_t kSize = Info::members.size();
     // The value is read in digits of kDigitBits; each digit's table has 2^kDigitBits sets.
-    static constexpr std::size_t kDigitBits = sizeof(Unsigned<Info>) > 4 ? 8 : 4;
+    static constexpr std::size_t kDigitBits = sizeof(UnsignedBits<typename Info::Type>) > 4 ? 8 : 4;
     static constexpr std::size_t kPatterns = std::size_t{1} << kDigitBits;
-    static constexpr std::size_t kDigits = 8 * sizeof(Unsigned<Info>) / kDigitBits;
+    static constexpr std::size_t kDigits = 8 * sizeof(UnsignedBits<typename Info::Type>) / kDigitBits;
     static constexpr std::size_t kWordBits = 64;
     static constexpr std::size_t kWords = (kSize + kWordBits - 1) / kWordBits;
     // Values below this are looked up directly; most members of the code types are small.
@@ -144,19 +138,19 @@ struct CompiledTable {
     // Runs are copied in 16-byte blocks into a buffer with room to spare, so the pool has 16
     // bytes to spare too.
     static constexpr std::size_t kBlock = 16;
-    Unsigned<Info> values[kSize] = {};
+    UnsignedBits<typename Info::Type> values[kSize] = {};
     char pool[kPools.names + kBlock] = {};
 
     // Which set bits a flag-set text leaves over: a bit that no member has, always; a bit that some
     // member has on its own (a single-bit member), never, since that member is then listed; any
     // other bit only when no listed member has it, which is the one case that needs a test.
-    Unsigned<Info> uncoverable = 0;
-    Unsigned<Info> ambiguous = 0;
+    UnsignedBits<typename Info::Type> uncoverable = 0;
+    UnsignedBits<typename Info::Type> ambiguous = 0;
     std::uint16_t offsets[kSize + 1] = {};  // member i's piece is pool[offsets[i], offsets[i + 1])
     Word havingBits[kDigits][kPatterns][kWords] = {};
     // Members with a bit in each 32-bit half: one lookup for a half of the value that is zero,
     // which the high half of most 64-bit values is.
-    static constexpr std::size_t kHalves = (sizeof(Unsigned<Info>) + 3) / 4;
+    static constexpr std::size_t kHalves = (sizeof(UnsignedBits<typename Info::Type>) + 3) / 4;
     static constexpr std::size_t kDigitsPerHalf = kDigits / kHalves;
     Word havingInHalf[kHalves][kWords] = {};  // members with a bit among pattern x of digit k
 
@@ -166,7 +160,7 @@ struct CompiledTable {
     std::uint16_t finishedAt[kSize + 1] = {};
 
     Index direct[kDirect] = {};  // the first member whose value is v, or kNone
-    Unsigned<Info> largest = 0;  // the largest member value: no member has a larger one
+    UnsignedBits<typename Info::Type> largest = 0;  // the largest member value: no member has a larger one
     // The first member of each value from kDirect up, by open addressing on a multiplicative hash.
     static constexpr std::size_t kHashBits = [] {
         std::size_t bits = 3;
@@ -175,12 +169,12 @@ struct CompiledTable {
     }();
     Index hashed[std::size_t{1} << kHashBits] = {};
 
-    static constexpr std::size_t slot(Unsigned<Info> bits) {
+    static constexpr std::size_t slot(UnsignedBits<typename Info::Type> bits) {
         return static_cast<std::size_t>((static_cast<std::uint64_t>(bits) * 0x9e3779b97f4a7c15ULL) >> (64 - kHashBits));
     }
 
     // The longest text of either form: every member, a leftover and the echo.
-    static constexpr std::size_t kMaxLength = kPools.names + 2 * details::kMaxHexLength<Unsigned<Info>> + 2;
+    static constexpr std::size_t kMaxLength = kPools.names + 2 * details::internal::kMaxHexLength<UnsignedBits<typename Info::Type>> + 2;
     // A buffer for writeFlagSet: the longest text and a block to spare.
     static constexpr std::size_t kBufferSize = kMaxLength + kBlock;
 };
@@ -188,7 +182,7 @@ struct CompiledTable {
 template <typename Info>
 constexpr CompiledTable<Info> compile() {
     using Table = CompiledTable<Info>;
-    using U = Unsigned<Info>;
+    using U = UnsignedBits<typename Info::Type>;
     using Word = typename Table::Word;
     Table table;
     std::size_t offset = 0;
@@ -297,7 +291,7 @@ inline char* copyPiece(char* out, const char* from, std::size_t size) {
 
 // The first member whose value is `bits`, or kNone.
 template <typename Info>
-std::size_t memberOf(Unsigned<Info> bits) {
+std::size_t memberOf(UnsignedBits<typename Info::Type> bits) {
     using Table = CompiledTable<Info>;
     constexpr const Table& table = kTable<Info>;
     if (bits < Table::kDirect) return table.direct[bits];
@@ -315,7 +309,7 @@ template <typename Info, typename Sink, typename NumberSink>
 decltype(auto) withSingleValueText(typename Info::Type value, Sink&& sink, NumberSink&& number) {
     using Table = CompiledTable<Info>;
     constexpr const Table& table = kTable<Info>;
-    const auto bits = static_cast<Unsigned<Info>>(value);
+    const auto bits = static_cast<UnsignedBits<typename Info::Type>>(value);
     const std::size_t member = memberOf<Info>(bits);
     if (member != Table::kNone) {
         const std::size_t begin = table.offsets[member] + kSeparatorSize;
@@ -328,9 +322,9 @@ decltype(auto) withSingleValueText(typename Info::Type value, Sink&& sink, Numbe
 // its first member, or its hex text (written on the stack).
 template <typename Info, typename Sink>
 decltype(auto) withSingleValueText(typename Info::Type value, Sink&& sink) {
-    return withSingleValueText<Info>(value, sink, [&](Unsigned<Info> bits) -> decltype(auto) {
-        char hex[details::kMaxHexLength<Unsigned<Info>>];
-        return sink(static_cast<const char*>(hex), static_cast<std::size_t>(writeHex(hex, bits) - hex));
+    return withSingleValueText<Info>(value, sink, [&](UnsignedBits<typename Info::Type> bits) -> decltype(auto) {
+        char hex[details::internal::kMaxHexLength<UnsignedBits<typename Info::Type>>];
+        return sink(static_cast<const char*>(hex), static_cast<std::size_t>(details::internal::writeHex(hex, bits) - hex));
     });
 }
 
@@ -339,8 +333,8 @@ decltype(auto) withSingleValueText(typename Info::Type value, Sink&& sink) {
 // buffer of Table::kBufferSize: a run is copied in whole blocks, whose spare end the next piece
 // overwrites.
 template <typename Info>
-char* writeFlagSet(char* out, Unsigned<Info> set, const std::uint64_t (&listed)[CompiledTable<Info>::kWords]) {
-    using U = Unsigned<Info>;
+char* writeFlagSet(char* out, UnsignedBits<typename Info::Type> set, const std::uint64_t (&listed)[CompiledTable<Info>::kWords]) {
+    using U = UnsignedBits<typename Info::Type>;
     using Table = CompiledTable<Info>;
     constexpr const Table& table = kTable<Info>;
     constexpr std::size_t kWordBits = Table::kWordBits;
@@ -400,11 +394,11 @@ char* writeFlagSet(char* out, Unsigned<Info> set, const std::uint64_t (&listed)[
     }
     if (leftover != 0) {
         if (out != first) out = copyPiece(out, kSeparator, kSeparatorSize);
-        out = writeHex(out, leftover);
+        out = details::internal::writeHex(out, leftover);
     }
     *out++ = ' ';
     *out++ = '(';
-    out = writeHex(out, set);
+    out = details::internal::writeHex(out, set);
     *out++ = ')';
     return out;
 }
@@ -413,7 +407,7 @@ char* writeFlagSet(char* out, Unsigned<Info> set, const std::uint64_t (&listed)[
 // finished text, or the text written for it on the stack.
 template <typename Info, typename Sink>
 decltype(auto) withFlagSetText(Bits<typename Info::Type> value, Sink&& sink) {
-    using U = Unsigned<Info>;
+    using U = UnsignedBits<typename Info::Type>;
     using Table = CompiledTable<Info>;
     constexpr const Table& table = kTable<Info>;
     const auto set = static_cast<U>(value);
