@@ -7,7 +7,8 @@
 #     g++ and clang++ where it matters: abidiff finds no difference between their objects.
 #
 # abidiff runs with --harmless, so that an added enumerator fails the check as surely as a removed
-# or revalued one. The debug information it reads comes from a twin of the shipped object
+# or revalued one, and with abi/standard-library.suppr, which leaves out the standard library's own
+# types (their private layout is the standard library's interface, not ours). The debug information it reads comes from a twin of the shipped object
 # (kgc-abi-subject: same sources and flags, plus -g); the shipped object carries none.
 #
 #   cmake --build --preset default --target abi-check     (armhf: --preset armhf)
@@ -72,7 +73,8 @@ if(NOT EXISTS "${KGC_ABI_BASELINE}")
         "review it before committing")
     set(kgc_abi_check_command sh -c "echo 'no ABI baseline ${KGC_ABI_BASELINE}: build abi-update'; exit 1")
 else()
-    set(kgc_abi_check_command ${KGC_ABIDIFF} --harmless --no-show-locs ${KGC_ABI_BASELINE}
+    set(kgc_abi_check_command ${KGC_ABIDIFF} --harmless --no-show-locs
+        --suppressions ${PROJECT_SOURCE_DIR}/abi/standard-library.suppr ${KGC_ABI_BASELINE}
         $<TARGET_FILE:kgc-abi-subject>)
 endif()
 add_custom_target(abi-check

@@ -17,7 +17,9 @@ clang-format --dry-run --Werror "${sources[@]}"
 
 cmake --preset lint >/dev/null
 cmake --build build-lint --target kgc_header_check >/dev/null
-mapfile -t units < <(git ls-files 'src/*.cpp' 'tools/*.cpp'; ls build-lint/tests/header_check/*.cpp)
+# The header checks that this build compiles (format.h needs a standard library with <format>).
+mapfile -t units < <(git ls-files 'src/*.cpp' 'tools/*.cpp'
+    grep -o '"file": *"[^"]*/header_check/[^"]*"' build-lint/compile_commands.json | sed 's/.*"\([^"]*\)"$/\1/')
 echo "clang-tidy: ${#units[@]} translation units"
 clang-tidy --quiet -p build-lint "${units[@]}" 2> >(grep -v "warnings generated" >&2)
 echo "lint: clean"

@@ -8,6 +8,13 @@
 #include <cstdint>
 #include <string>
 
+#if defined(KGC_CASE_FmtFlagSetOfNotAPackageEnumeration)
+#include <korvane/hardware/graphics/common/1.0/fmt.h>
+#endif
+#if defined(KGC_CASE_StdFormatFlagSetOfNotAPackageEnumeration) || defined(KGC_CASE_StdFormatSixtyFourBitsForTransform)
+#include <korvane/hardware/graphics/common/1.0/format.h>
+#endif
+
 using namespace korvane::hardware::graphics::common::V1_0;
 
 void wrongCall() {
@@ -31,6 +38,23 @@ void wrongCall() {
     auto text = toChars<Transform>(buffer, buffer + sizeof buffer, 5ULL);
 #elif defined(KGC_CASE_FlagSetOfNotAPackageEnumeration)
     auto text = flagSet<int>(5);
+#elif defined(KGC_CASE_AppendMemberWhereABitSetBelongs)  // every form: a member is no bit set
+    std::string text;
+    appendTo<Transform>(text, Transform::ROT_90);
+#elif defined(KGC_CASE_ToCharsMemberWhereABitSetBelongs)
+    char buffer[64];
+    auto text = toChars<Transform>(buffer, buffer + sizeof buffer, Transform::ROT_180);
+#elif defined(KGC_CASE_FlagSetOfAMember)
+    auto text = flagSet<Transform>(Transform::ROT_90);
+#elif defined(KGC_CASE_AppendAPointer)
+    std::string text;
+    appendTo<BufferUsage>(text, "0x4");
+#elif defined(KGC_CASE_FmtFlagSetOfNotAPackageEnumeration)
+    auto text = fmt::format("{}", FlagSet<int>{5});
+#elif defined(KGC_CASE_StdFormatFlagSetOfNotAPackageEnumeration)
+    auto text = std::format("{}", FlagSet<int>{5});
+#elif defined(KGC_CASE_StdFormatSixtyFourBitsForTransform)
+    auto text = std::format("{}", flagSet<Transform>(5ULL));
 #elif defined(KGC_CASE_IgnoredToChars)
     char buffer[64];
     toChars(buffer, buffer + sizeof buffer, Hdr::HLG);

@@ -41,9 +41,14 @@ struct fmt::formatter<korvane::hardware::graphics::common::V1_0::FlagSet<E>, cha
     auto format(korvane::hardware::graphics::common::V1_0::FlagSet<E> flags, FormatContext& context) const
         -> decltype(context.out()) {
         namespace gfx = korvane::hardware::graphics::common::V1_0;
-        return gfx::detail::withFlagSetText<gfx::EnumInfo<E>>(flags.bits, [&](const char* text, std::size_t size) {
-            return fmt::formatter<fmt::string_view>::format(fmt::string_view(text, size), context);
-        });
+        // The one check of flag-set arguments; past a failed one, nothing else is reported.
+        if constexpr (gfx::detail::acceptsFlagSetArgument<E, decltype(flags.bits)>()) {
+            return gfx::detail::withFlagSetText<gfx::EnumInfo<E>>(flags.bits, [&](const char* text, std::size_t size) {
+                return fmt::formatter<fmt::string_view>::format(fmt::string_view(text, size), context);
+            });
+        } else {
+            return context.out();
+        }
     }
 };
 

@@ -39,9 +39,6 @@ namespace korvane::hardware::graphics::common::V1_0 {
 
 namespace detail {
 
-template <typename Integer>
-using IfBitSetArgument = std::enable_if_t<std::is_integral_v<Integer> && !std::is_same_v<Integer, bool>, int>;
-
 // Sinks for the renderer: where a finished text goes.
 struct AppendTo {
     std::string& out;
@@ -60,14 +57,15 @@ struct CopyTo {
 
 }  // namespace detail
 
-// Appends the single-value text of `value` to `out`.
-template <typename E, detail::IfPackageEnum<E, int> = 0>
+// Appends the single-value text of `value` to `out`. (The leading pack takes no arguments: a call
+// that names a type, appendTo<T>(out, x), is the flag-set form, whatever x is.)
+template <int&... ExplicitArgumentBarrier, typename E, detail::IfPackageEnum<E, int> = 0>
 void appendTo(std::string& out, E value) {
     detail::withSingleValueText<EnumInfo<E>>(value, detail::AppendTo{out});
 }
 
 // Appends the flag-set text of `bits` to `out`.
-template <typename E, typename Integer, detail::IfBitSetArgument<Integer> = 0>
+template <typename E, typename Integer>
 void appendTo(std::string& out, Integer bits) {
     if constexpr (detail::acceptsFlagSetArgument<E, Integer>()) {
         detail::withFlagSetText<EnumInfo<E>>(static_cast<Bits<E>>(bits), detail::AppendTo{out});
@@ -76,13 +74,13 @@ void appendTo(std::string& out, Integer bits) {
 
 // Writes the single-value text of `value` into [first, last); returns its end, or
 // {last, std::errc::value_too_large} when it does not fit (the buffer is then left as it was).
-template <typename E, detail::IfPackageEnum<E, int> = 0>
+template <int&... ExplicitArgumentBarrier, typename E, detail::IfPackageEnum<E, int> = 0>
 [[nodiscard]] std::to_chars_result toChars(char* first, char* last, E value) {
     return detail::withSingleValueText<EnumInfo<E>>(value, detail::CopyTo{first, last});
 }
 
 // Writes the flag-set text of `bits` into [first, last), as toChars does for a single value.
-template <typename E, typename Integer, detail::IfBitSetArgument<Integer> = 0>
+template <typename E, typename Integer>
 [[nodiscard]] std::to_chars_result toChars(char* first, char* last, Integer bits) {
     if constexpr (detail::acceptsFlagSetArgument<E, Integer>()) {
         return detail::withFlagSetText<EnumInfo<E>>(static_cast<Bits<E>>(bits), detail::CopyTo{first, last});
@@ -111,7 +109,7 @@ struct FlagSet {
 };
 
 // The bit set `bits` of E, for streaming and formatting: `std::cout << flagSet<Transform>(5)`.
-template <typename E, typename Integer, detail::IfBitSetArgument<Integer> = 0>
+template <typename E, typename Integer>
 [[nodiscard]] constexpr FlagSet<E> flagSet(Integer bits) {
     if constexpr (detail::acceptsFlagSetArgument<E, Integer>()) {
         return FlagSet<E>{static_cast<Bits<E>>(bits)};

@@ -112,26 +112,32 @@ namespace detail {
 template <typename E, typename R = Bits<E>>
 using IfPackageEnum = std::enable_if_t<isPackageEnum<E>, R>;
 
-// Turns a wrong flag-set call into a compile error that says what to pass. A bit set of T is held
-// in an integer of T's width, signed or unsigned, or in a narrower unsigned one (zero-extended); a
-// wider integer would be truncated and a narrower signed one sign-extended, so both are refused.
+// The one check of a flag-set call's arguments, for every form (toString<T>(bits), appendTo<T>,
+// toChars<T>, flagSet<T>, the fmt and std::format formatters): a wrong call is a compile error that
+// says what to pass. A bit set of T is held in an integer of T's width, signed or unsigned, or in a
+// narrower unsigned one (zero-extended); a wider integer would be truncated and a narrower signed
+// one sign-extended, so both are refused.
 template <typename T, typename Integer>
 constexpr bool acceptsFlagSetArgument() {
     static_assert(isPackageEnum<T>,
-                  "toString<T>(bits): T must be one of the package's enumerations, as in toString<Dataspace>(bits)");
+                  "a flag-set text of T (toString<T>(bits), appendTo<T>, toChars<T>, flagSet<T>): T must be one of "
+                  "the package's enumerations, as in toString<Dataspace>(bits)");
     if constexpr (isPackageEnum<T>) {
         static_assert(!std::is_enum_v<Integer>,
-                      "toString<T>(bits) takes a bit set, an integer: for the name of one value call toString(value), "
-                      "or combine members with the operators of operators.h");
+                      "a flag-set text takes a bit set, an integer: for the name of one value leave out <T> "
+                      "(toString(value), appendTo(out, value), toChars(first, last, value)), or combine members "
+                      "with the operators of operators.h");
         if constexpr (!std::is_enum_v<Integer>) {
-            constexpr bool fits = sizeof(Integer) == sizeof(Bits<T>) ||
-                                  (sizeof(Integer) < sizeof(Bits<T>) && std::is_unsigned_v<Integer>);
-            static_assert(fits || sizeof(Bits<T>) != sizeof(unsigned long long),
-                          "toString<BufferUsage>(bits) takes a 64-bit bit set: pass an unsigned long long (0x4ULL, "
-                          "std::uint64_t, or members combined with | from operators.h), not an int or another signed "
-                          "32-bit integer");
-            static_assert(fits || sizeof(Bits<T>) != sizeof(int),
-                          "toString<T>(bits) for a 32-bit type takes an int or another 32-bit integer: a 64-bit "
+            constexpr bool integer = std::is_integral_v<Integer> && !std::is_same_v<Integer, bool>;
+            static_assert(integer, "a flag-set text takes a bit set: an integer of the type's width");
+            constexpr bool fits = integer && (sizeof(Integer) == sizeof(Bits<T>) ||
+                                              (sizeof(Integer) < sizeof(Bits<T>) && std::is_unsigned_v<Integer>));
+            static_assert(fits || !integer || sizeof(Bits<T>) != sizeof(unsigned long long),
+                          "the flag-set text of BufferUsage takes a 64-bit bit set: pass an unsigned long long "
+                          "(0x4ULL, std::uint64_t, or members combined with | from operators.h), not an int or "
+                          "another signed 32-bit integer");
+            static_assert(fits || !integer || sizeof(Bits<T>) != sizeof(int),
+                          "the flag-set text of a 32-bit type takes an int or another 32-bit integer: a 64-bit "
                           "value would be truncated and a narrower signed one sign-extended; convert it explicitly");
             return fits;
         }

@@ -110,7 +110,8 @@ constexpr PoolSizes<Info> poolSizes() {
     for (std::size_t i = 0; i < Info::members.size(); ++i) {
         sizes.names += kSeparatorSize + Info::members[i].name.size();
         if (isFirstOfItsValue<Info>(i)) {
-            sizes.finished += slowFlagSetText<Info>(static_cast<UnsignedBits<typename Info::Type>>(Info::members[i].value), nullptr);
+            sizes.finished +=
+                slowFlagSetText<Info>(static_cast<UnsignedBits<typename Info::Type>>(Info::members[i].value), nullptr);
         }
     }
     return sizes;
@@ -159,7 +160,7 @@ struct CompiledTable {
     char finished[kPools.finished] = {};
     std::uint16_t finishedAt[kSize + 1] = {};
 
-    Index direct[kDirect] = {};  // the first member whose value is v, or kNone
+    Index direct[kDirect] = {};                     // the first member whose value is v, or kNone
     UnsignedBits<typename Info::Type> largest = 0;  // the largest member value: no member has a larger one
     // The first member of each value from kDirect up, by open addressing on a multiplicative hash.
     static constexpr std::size_t kHashBits = [] {
@@ -174,7 +175,8 @@ struct CompiledTable {
     }
 
     // The longest text of either form: every member, a leftover and the echo.
-    static constexpr std::size_t kMaxLength = kPools.names + 2 * details::internal::kMaxHexLength<UnsignedBits<typename Info::Type>> + 2;
+    static constexpr std::size_t kMaxLength =
+        kPools.names + 2 * details::internal::kMaxHexLength<UnsignedBits<typename Info::Type>> + 2;
     // A buffer for writeFlagSet: the longest text and a block to spare.
     static constexpr std::size_t kBufferSize = kMaxLength + kBlock;
 };
@@ -324,7 +326,8 @@ template <typename Info, typename Sink>
 decltype(auto) withSingleValueText(typename Info::Type value, Sink&& sink) {
     return withSingleValueText<Info>(value, sink, [&](UnsignedBits<typename Info::Type> bits) -> decltype(auto) {
         char hex[details::internal::kMaxHexLength<UnsignedBits<typename Info::Type>>];
-        return sink(static_cast<const char*>(hex), static_cast<std::size_t>(details::internal::writeHex(hex, bits) - hex));
+        return sink(static_cast<const char*>(hex),
+                    static_cast<std::size_t>(details::internal::writeHex(hex, bits) - hex));
     });
 }
 
@@ -333,7 +336,8 @@ decltype(auto) withSingleValueText(typename Info::Type value, Sink&& sink) {
 // buffer of Table::kBufferSize: a run is copied in whole blocks, whose spare end the next piece
 // overwrites.
 template <typename Info>
-char* writeFlagSet(char* out, UnsignedBits<typename Info::Type> set, const std::uint64_t (&listed)[CompiledTable<Info>::kWords]) {
+char* writeFlagSet(char* out, UnsignedBits<typename Info::Type> set,
+                   const std::uint64_t (&listed)[CompiledTable<Info>::kWords]) {
     using U = UnsignedBits<typename Info::Type>;
     using Table = CompiledTable<Info>;
     constexpr const Table& table = kTable<Info>;

@@ -1,0 +1,61 @@
+// std::format support: every enumeration of the package formats as its single-value text, and every
+// flagSet (text.h) as its flag-set text; fill, alignment and width work as for a string.
+//
+//   #include <korvane/hardware/graphics/common/1.0/format.h>
+//   using namespace korvane::hardware::graphics::common::V1_0;
+//   std::format("{}", Dataspace::V0_SRGB);          // "V0_SRGB"
+//   std::format("{}", flagSet<Transform>(5));       // "FLIP_H | ROT_90 (0x5)"
+//   std::format("[{:>8}]", Hdr::HLG);               // "[     HLG]"
+//
+// The characters are exactly those of toString, from the same renderer: a member's text comes
+// straight from the tables, any other is rendered on the stack (no allocation). Only a translation
+// unit that includes this header needs C++20 and a standard library with <format> (GCC 13, a
+// libc++ with <format>; libc++ 16 behind -fexperimental-library); the library itself does not.
+
+#ifndef KORVANE_HARDWARE_GRAPHICS_COMMON_V1_0_FORMAT_H
+#define KORVANE_HARDWARE_GRAPHICS_COMMON_V1_0_FORMAT_H
+
+#include <korvane/hardware/graphics/common/1.0/export.h>
+
+#if __cplusplus < 202002L
+#error "korvane/hardware/graphics/common/1.0/format.h needs C++20 (std::format): compile with -std=c++20"
+#else
+
+#include <cstddef>
+#include <format>
+#include <string_view>
+
+#include <korvane/hardware/graphics/common/1.0/text.h>
+
+template <typename E>
+    requires korvane::hardware::graphics::common::V1_0::isPackageEnum<E>
+struct std::formatter<E, char> : std::formatter<std::string_view, char> {
+    template <typename FormatContext>
+    auto format(const E& value, FormatContext& context) const {
+        namespace gfx = korvane::hardware::graphics::common::V1_0;
+        return gfx::detail::withSingleValueText<gfx::EnumInfo<E>>(value, [&](const char* text, std::size_t size) {
+            return std::formatter<std::string_view, char>::format(std::string_view(text, size), context);
+        });
+    }
+};
+
+template <typename E>
+struct std::formatter<korvane::hardware::graphics::common::V1_0::FlagSet<E>, char>
+    : std::formatter<std::string_view, char> {
+    template <typename FormatContext>
+    auto format(const korvane::hardware::graphics::common::V1_0::FlagSet<E>& flags, FormatContext& context) const {
+        namespace gfx = korvane::hardware::graphics::common::V1_0;
+        // The one check of flag-set arguments; past a failed one, nothing else is reported.
+        if constexpr (gfx::detail::acceptsFlagSetArgument<E, decltype(flags.bits)>()) {
+            return gfx::detail::withFlagSetText<gfx::EnumInfo<E>>(flags.bits, [&](const char* text, std::size_t size) {
+                return std::formatter<std::string_view, char>::format(std::string_view(text, size), context);
+            });
+        } else {
+            return context.out();
+        }
+    }
+};
+
+#endif  // C++20
+
+#endif  // KORVANE_HARDWARE_GRAPHICS_COMMON_V1_0_FORMAT_H
