@@ -27,17 +27,29 @@
 
 #include <korvane/hardware/graphics/common/1.0/text.h>
 
+namespace korvane::hardware::graphics::common::V1_0::detail {
+
+// The formatter of a package enumeration's single-value text.
 template <typename E>
-    requires korvane::hardware::graphics::common::V1_0::isPackageEnum<E>
-struct std::formatter<E, char> : std::formatter<std::string_view, char> {
+struct SingleValueFormatter : std::formatter<std::string_view, char> {
     template <typename FormatContext>
     auto format(const E& value, FormatContext& context) const {
-        namespace gfx = korvane::hardware::graphics::common::V1_0;
-        return gfx::detail::withSingleValueText<gfx::EnumInfo<E>>(value, [&](const char* text, std::size_t size) {
+        return withSingleValueText<EnumInfo<E>>(value, [&](const char* text, std::size_t size) {
             return std::formatter<std::string_view, char>::format(std::string_view(text, size), context);
         });
     }
 };
+
+}  // namespace korvane::hardware::graphics::common::V1_0::detail
+
+// One specialisation per type of the package's one list of types.
+#define KORVANE_GFX_V1_0_STD_FORMATTER(Enum, LIST, KIND)                           \
+    template <>                                                                    \
+    struct std::formatter<korvane::hardware::graphics::common::V1_0::Enum, char>   \
+        : korvane::hardware::graphics::common::V1_0::detail::SingleValueFormatter< \
+              korvane::hardware::graphics::common::V1_0::Enum> {};
+KORVANE_GFX_V1_0_TYPES(KORVANE_GFX_V1_0_STD_FORMATTER)
+#undef KORVANE_GFX_V1_0_STD_FORMATTER
 
 template <typename E>
 struct std::formatter<korvane::hardware::graphics::common::V1_0::FlagSet<E>, char>
