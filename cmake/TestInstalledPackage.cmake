@@ -6,7 +6,10 @@
 # needs a libc++ consumer).
 #
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DWARNING_FLAGS="-Wall ..." \
-#         -DREADELF=readelf -DCOMPILER=c++ -DCXX_FLAGS="..." -P TestInstalledPackage.cmake
+#         -DWERROR=ON|OFF -DSTD_FORMAT_FLAGS="..." -DREADELF=readelf -DCOMPILER=c++ -DCXX_FLAGS="..." \
+#         -P TestInstalledPackage.cmake
+# (STD_FORMAT_FLAGS set, possibly empty, where the standard library has <format>: the consumer then
+# also builds a C++20 program with format.h.)
 foreach(var BUILD_DIR SOURCE_DIR WORK_DIR GENERATOR WARNING_FLAGS READELF COMPILER CXX_FLAGS)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "TestInstalledPackage: ${var} is not set")
@@ -21,6 +24,15 @@ function(run)
     endif()
     set(last_output "${out}" PARENT_SCOPE)
 endfunction()
+
+if(DEFINED STD_FORMAT_FLAGS)
+    set(std_format "-DKGC_STD_FORMAT=ON" "-DKGC_STD_FORMAT_FLAGS=${STD_FORMAT_FLAGS}")
+else()
+    set(std_format "")
+endif()
+if(NOT DEFINED WERROR)
+    set(WERROR OFF)
+endif()
 
 set(prefix "${WORK_DIR}/prefix")
 file(REMOVE_RECURSE "${WORK_DIR}")
@@ -40,10 +52,15 @@ foreach(mode find_package pkg-config add_subdirectory)
         set(extra "-DCMAKE_PREFIX_PATH=${prefix}")
     endif()
     run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}/tests/consumer" -B "${consumer_build}" -G "${GENERATOR}" ${extra}
-        "-DKGC_WARNING_FLAGS=${WARNING_FLAGS}" "-DCMAKE_CXX_COMPILER=${COMPILER}" "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}")
+        "-DKGC_WARNING_FLAGS=${WARNING_FLAGS}" "-DKGC_WERROR=${WERROR}" ${std_format}
+        "-DCMAKE_CXX_COMPILER=${COMPILER}" "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}")
     run("${CMAKE_COMMAND}" --build "${consumer_build}")
     run("${consumer_build}/consumer")
     message(STATUS "consumer (${mode}):\n${last_output}")
+    if(DEFINED STD_FORMAT_FLAGS)
+        run("${consumer_build}/consumer_format")
+        message(STATUS "consumer_format (${mode}):\n${last_output}")
+    endif()
 
     # The plugin defines none of the library's symbols: it imports the exported ones, and whatever
     # header code it instantiated stays hidden inside it.
