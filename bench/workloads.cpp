@@ -151,7 +151,11 @@ Workload placedFlagSets(std::string name, std::vector<Bits<E>> list) {
          writing("fmt flagSet", values,
                  [](char* first, char*, Bits<E> v) { return fmt::format_to(first, "{}", gfx::flagSet<E>(v)); }),
          writing("fmt toString", values,
-                 [](char* first, char*, Bits<E> v) { return fmt::format_to(first, "{}", gfx::toString<E>(v)); })}};
+                 [](char* first, char*, Bits<E> v) { return fmt::format_to(first, "{}", gfx::toString<E>(v)); }),
+         writing("fmt string_view floor", shared(std::vector<std::string>(*texts)),
+                 [](char* first, char*, const std::string& text) {
+                     return fmt::format_to(first, "{}", std::string_view(text));
+                 })}};
 }
 
 template <typename E>

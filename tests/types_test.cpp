@@ -279,7 +279,54 @@ TEST_P(TextRuleSweep, SingleValueTextIsTheFirstEqualMemberOrHex) {
     });
 }
 
+TEST_P(TextRuleSweep, SingleValueCheckAgreesWithTheExpectedText) {
+    kgc_test::withTypeAt(GetParam(), [](auto tag) {
+        using E = typename decltype(tag)::type;
+        for (const auto bits : kgc_test::sweepValues<E>()) {
+            const auto value = static_cast<E>(bits);
+            ASSERT_TRUE(kgc_test::obeysSingleValueRule(value, kgc_test::expectedSingleValueText(value)))
+                << typeName<E>() << " " << printfHex(bits);
+            ASSERT_FALSE(kgc_test::obeysSingleValueRule(value, kgc_test::expectedSingleValueText(value) + "x"))
+                << typeName<E>() << " " << printfHex(bits);
+        }
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryType, TextRuleSweep, ::testing::ValuesIn(kgc_test::everyTypeIndex()),
                          kgc_test::typeNameOf);
+
+// The checker itself: its hex is printf's, and it refuses each kind of wrong text.
+TEST(FlagSetRuleChecker, WritesPrintfsHex) {
+    for (const unsigned long long bits : {0ULL, 1ULL, 0xfULL, 0x10ULL, 0x8810000ULL, 0xffffffffULL, ~0ULL,
+                                          0xffff000000000000ULL, 0x8000000000000000ULL}) {
+        char buffer[20];
+        EXPECT_EQ(kgc_test::classicHex(bits, buffer), printfHex(bits));
+    }
+}
+
+TEST(FlagSetRuleChecker, RefusesEachKindOfWrongText) {
+    EXPECT_EQ(
+        kgc_test::flagSetRuleViolation<Transform>(0xf, "FLIP_H | FLIP_V | ROT_90 | ROT_180 | ROT_270 | 0x8 (0xf)"), "");
+    const struct {
+        int bits;
+        std::string_view text;
+    } wrong[] = {
+        {0xf, "FLIP_H | FLIP_V | ROT_90 | ROT_180 | ROT_270 | 0x8 (0xe)"},  // wrong echo
+        {0xf, "FLIP_H | FLIP_V | ROT_90 | ROT_180 | ROT_270 | 0x8 0xf)"},   // malformed echo
+        {0xf, "FLIP_H | FLIP_V | ROT_90 | ROT_180 | 0x8 (0xf)"},            // a qualifying member left out
+        {0xf, "FLIP_V | FLIP_H | ROT_90 | ROT_180 | ROT_270 | 0x8 (0xf)"},  // out of order
+        {0xf, "FLIP_H | FLIP_V | ROT_90 | ROT_180 | ROT_270 | 0x9 (0xf)"},  // wrong leftover
+        {0xf, "FLIP_H | FLIP_V | ROT_90 | ROT_180 | ROT_270 (0xf)"},        // leftover missing
+        {0x7, "FLIP_H | FLIP_V | ROT_90 | ROT_180 | ROT_270 | 0x0 (0x7)"},  // leftover where none belongs
+        {0x7, "FLIP_H | FLIP_V | ROT_90 | ROT_180 | ROT_270 |  (0x7)"},     // stray separator
+        {0x7, " | FLIP_H | FLIP_V | ROT_90 | ROT_180 | ROT_270 (0x7)"},     // leading separator
+        {0x3, "FLIP_H | FLIP_V | ROT_180 | ROT_90 (0x3)"},                  // a member whose bits are not set
+        {0xf, "FLIP_H | FLIP_V | ROT_90 | ROT_180 | 0x8 | ROT_270 (0xf)"},  // a piece after the leftover
+        {0x1, "FLIP_X (0x1)"},                                              // unknown name
+    };
+    for (const auto& c : wrong) {
+        EXPECT_NE(kgc_test::flagSetRuleViolation<Transform>(c.bits, c.text), "") << c.text;
+    }
+}
 
 }  // namespace

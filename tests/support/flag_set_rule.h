@@ -1,6 +1,7 @@
 // An independent checker of the two text rules (stated at their declarations in types.h), used over
-// sweeps of values. It reads a text back (pieces, separators, leftover, echo) rather than building
-// one, and formats numbers with printf, so it shares no code path with the renderer.
+// sweeps of values and, by the exhaustive test, over every 32-bit value. It reads a text back
+// (pieces, separators, leftover, echo) rather than building one, and writes numbers its own way
+// (held to printf's "%#llx"), so it shares no code path with the renderer.
 
 #ifndef KORVANE_GRAPHICS_COMMON_TESTS_SUPPORT_FLAG_SET_RULE_H
 #define KORVANE_GRAPHICS_COMMON_TESTS_SUPPORT_FLAG_SET_RULE_H
@@ -52,6 +53,21 @@ std::string printfHex(Integer value) {
     return buffer;
 }
 
+// The classic "%#llx" form, written by hand so that a check costs no printf: the test of
+// printfHex itself (TextRuleSweep) holds the two to the same characters.
+inline std::string_view classicHex(unsigned long long bits, char (&buffer)[20]) {
+    char* end = buffer + sizeof buffer;
+    char* p = end;
+    if (bits == 0) {
+        *--p = '0';
+        return {p, 1};
+    }
+    for (; bits != 0; bits >>= 4) *--p = "0123456789abcdef"[bits & 0xf];
+    *--p = 'x';
+    *--p = '0';
+    return {p, static_cast<std::size_t>(end - p)};
+}
+
 template <typename E>
 std::string expectedSingleValueText(E value) {
     for (const auto& member : gfx::members<E>()) {
@@ -60,73 +76,82 @@ std::string expectedSingleValueText(E value) {
     return printfHex(static_cast<Bits<E>>(value));
 }
 
-inline std::vector<std::string> split(std::string_view text, std::string_view separator) {
-    std::vector<std::string> pieces;
-    for (std::size_t start = 0;;) {
-        const std::size_t end = text.find(separator, start);
-        pieces.emplace_back(text.substr(start, end - start));
-        if (end == std::string_view::npos) return pieces;
-        start = end + separator.size();
+// Whether `text` is the single-value text of `value`: the first member with the value, or its hex.
+template <typename E>
+bool obeysSingleValueRule(E value, std::string_view text) {
+    for (const auto& member : gfx::members<E>()) {
+        if (member.value == value) return text == member.name;
     }
+    char buffer[20];
+    return text == classicHex(static_cast<UnsignedBits<E>>(value), buffer);
 }
 
-// Checks `text` as the flag-set text of `bits`, piece by piece, against the member table.
+// Checks `text` as the flag-set text of `bits`, piece by piece, against the member table: the
+// echo closes it; the pieces are members whose bits are all set, in declaration order, every such
+// member listed; then the leftover, the bits no listed member covers, when there are any. Returns
+// an empty view when the text obeys the rule, else what is wrong. Nothing is allocated on the way,
+// so that a check costs about what reading the text does.
 template <typename E>
-::testing::AssertionResult obeysFlagSetRule(Bits<E> bits, const std::string& text) {
-    const auto set = static_cast<UnsignedBits<E>>(bits);
+std::string_view flagSetRuleViolation(Bits<E> bits, std::string_view text) {
+    using U = UnsignedBits<E>;
+    const auto set = static_cast<U>(bits);
     const auto& members = gfx::members<E>();
-    auto fail = [&] {
-        return ::testing::AssertionFailure()
-               << gfx::typeName<E>() << " flag set of " << printfHex(bits) << ": \"" << text << "\" ";
-    };
-
-    const std::string echo = " (" + printfHex(bits) + ")";
-    if (text.size() < echo.size() || text.compare(text.size() - echo.size(), echo.size(), echo) != 0) {
-        return fail() << "does not end with the echo \"" << echo << "\"";
+    char buffer[20];
+    const std::string_view hex = classicHex(set, buffer);
+    if (text.size() < hex.size() + 3 || text.substr(text.size() - hex.size() - 3, 2) != " (" ||
+        text.substr(text.size() - hex.size() - 1, hex.size()) != hex || text.back() != ')') {
+        return "does not end with the echo";
     }
-    const std::string body = text.substr(0, text.size() - echo.size());
+    std::string_view body = text.substr(0, text.size() - hex.size() - 3);
 
-    UnsignedBits<E> named = 0;
+    U named = 0;
     std::size_t listedCount = 0;
     std::size_t nextIndex = 0;
     bool sawLeftover = false;
-    if (!body.empty()) {
-        for (const std::string& piece : split(body, " | ")) {
-            if (piece.empty()) return fail() << "has an empty piece (stray separator)";
-            if (sawLeftover) return fail() << "has a piece after the leftover: " << piece;
-            if (piece.rfind("0x", 0) == 0) {
-                sawLeftover = true;
-                const UnsignedBits<E> leftover = static_cast<UnsignedBits<E>>(set & ~named);
-                if (piece != printfHex(leftover) || leftover == 0) {
-                    return fail() << "leftover " << piece << " should be " << printfHex(leftover);
-                }
-                continue;
-            }
-            std::size_t index = nextIndex;
-            while (index < members.size() && members[index].name != piece) ++index;
-            if (index == members.size()) return fail() << "lists " << piece << " out of order or unknown";
-            const auto value = static_cast<UnsignedBits<E>>(members[index].value);
-            if ((set & value) != value) return fail() << "lists " << piece << " whose bits are not all set";
-            named = static_cast<UnsignedBits<E>>(named | value);
-            ++listedCount;
-            nextIndex = index + 1;
+    while (!body.empty()) {
+        const std::size_t end = body.find(" | ");
+        const std::string_view piece = body.substr(0, end);
+        body = end == std::string_view::npos ? std::string_view{} : body.substr(end + 3);
+        if (piece.empty() || (end != std::string_view::npos && body.empty())) return "has an empty piece";
+        if (sawLeftover) return "has a piece after the leftover";
+        if (piece.substr(0, 2) == "0x") {
+            sawLeftover = true;
+            const auto leftover = static_cast<U>(set & ~named);
+            char leftoverBuffer[20];
+            if (leftover == 0 || piece != classicHex(leftover, leftoverBuffer)) return "has a wrong leftover";
+            continue;
         }
+        std::size_t index = nextIndex;
+        while (index < members.size() && members[index].name != piece) ++index;
+        if (index == members.size()) return "lists a member out of order, or an unknown one";
+        const auto value = static_cast<U>(members[index].value);
+        if ((set & value) != value) return "lists a member whose bits are not all set";
+        named = static_cast<U>(named | value);
+        ++listedCount;
+        nextIndex = index + 1;
     }
 
     std::size_t qualifying = 0;
-    UnsignedBits<E> qualifyingBits = 0;
+    U qualifyingBits = 0;
     for (const auto& member : members) {
-        const auto value = static_cast<UnsignedBits<E>>(member.value);
+        const auto value = static_cast<U>(member.value);
         if ((set & value) == value) {
             ++qualifying;
-            qualifyingBits = static_cast<UnsignedBits<E>>(qualifyingBits | value);
+            qualifyingBits = static_cast<U>(qualifyingBits | value);
         }
     }
-    if (listedCount != qualifying) {
-        return fail() << "lists " << listedCount << " members, but " << qualifying << " qualify";
-    }
-    if (sawLeftover != (set != qualifyingBits)) return fail() << "leftover presence is wrong";
-    return ::testing::AssertionSuccess();
+    if (listedCount != qualifying) return "does not list every member whose bits are all set";
+    if (sawLeftover != (set != qualifyingBits)) return "has a leftover where none belongs, or lacks one";
+    return {};
+}
+
+// The same check, with the value and the text in the failure message.
+template <typename E>
+::testing::AssertionResult obeysFlagSetRule(Bits<E> bits, const std::string& text) {
+    const std::string_view violation = flagSetRuleViolation<E>(bits, text);
+    if (violation.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << gfx::typeName<E>() << " flag set of " << printfHex(bits) << ": \"" << text
+                                         << "\" " << violation;
 }
 
 // Values worth sweeping for E: 0, all ones, every member value, every single bit, every union of
