@@ -97,8 +97,9 @@ int main(int argc, char** argv) {
         }
     });
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%llu values, both texts of each through toString, toChars and appendTo, in %.0f s on %u threads: "
-                "%d failures\n",
-                checked, seconds, threads, failures.load());
+    std::printf(
+        "%llu values, both texts of each through toString, toChars and appendTo, in %.0f s on %u threads: "
+        "%d failures\n",
+        checked, seconds, threads, failures.load());
     return failures.load() == 0 ? 0 : 1;
 }

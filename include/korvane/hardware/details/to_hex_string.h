@@ -93,6 +93,29 @@ constexpr char* writeHex(char* out, U bits, bool prefix = true) noexcept {
     return end;
 }
 
+// A string of a text as short as the hex text of a 32-bit value, made with a copy of constant size
+// for each length: no library call for the copy, as a string made from a literal has none.
+inline std::string shortString(const char* text, std::size_t size) {
+    switch (size) {
+#define KORVANE_HARDWARE_DETAILS_SHORT_STRING(n) \
+    case n:                                      \
+        return std::string(text, n);
+        KORVANE_HARDWARE_DETAILS_SHORT_STRING(1)
+        KORVANE_HARDWARE_DETAILS_SHORT_STRING(2)
+        KORVANE_HARDWARE_DETAILS_SHORT_STRING(3)
+        KORVANE_HARDWARE_DETAILS_SHORT_STRING(4)
+        KORVANE_HARDWARE_DETAILS_SHORT_STRING(5)
+        KORVANE_HARDWARE_DETAILS_SHORT_STRING(6)
+        KORVANE_HARDWARE_DETAILS_SHORT_STRING(7)
+        KORVANE_HARDWARE_DETAILS_SHORT_STRING(8)
+        KORVANE_HARDWARE_DETAILS_SHORT_STRING(9)
+        KORVANE_HARDWARE_DETAILS_SHORT_STRING(10)
+#undef KORVANE_HARDWARE_DETAILS_SHORT_STRING
+        default:
+            return {text, size};
+    }
+}
+
 }  // namespace internal
 
 // Returns the hex text of `value`'s bit pattern: "0x" and lowercase digits when `prefix` is set and
@@ -101,7 +124,7 @@ template <typename T, typename = std::enable_if_t<std::is_integral<T>::value, T>
 [[nodiscard]] std::string toHexString(T value, bool prefix = true) {
     const auto bits = static_cast<internal::HexBits<T>>(value);
     char buffer[internal::kMaxHexLength<internal::HexBits<T>>];
-    return std::string(buffer, internal::writeHex(buffer, bits, prefix));
+    return internal::shortString(buffer, static_cast<std::size_t>(internal::writeHex(buffer, bits, prefix) - buffer));
 }
 
 // Only these two instantiations live in (and are exported by) the shared object; any other is
