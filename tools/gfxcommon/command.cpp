@@ -37,6 +37,14 @@ void appendHex(std::string& out, unsigned long long bits) {
     out += toHexString(bits, true);
 }
 
+}  // namespace
+
+// The text form of a decoded value: the input, then both texts, one line each.
+template <typename E>
+void appendTexts(std::string& out, std::string_view input, E value);
+
+namespace {
+
 // The options, as bits of the set each command accepts.
 enum Option : unsigned {
     kJson = 1u << 0,
@@ -177,19 +185,30 @@ private:
         return (first >= '0' && first <= '9') || first == '-' || first == '+' || first == ' ' || first == '\t';
     }
 
+    // The type is resolved once for the whole input, and the message of a refused line made only
+    // when there is one: per line, the command does little beyond the library's rendering.
     void lines(const OpenedInput& input) {
         LineReader reader(input.fd, input.name, context_.flushBeforeRead());
-        LineReader::Line line{};
-        while (reader.next(line)) {
-            if (gfx::detail::trim(line.text).empty()) continue;
-            const Reading number = readNumber(type_, line.text);
-            if (number.bits) {
-                value(line.text, *number.bits);
-            } else {
-                context_.refuse(input.name + ", line " + std::to_string(reader.lineNumber()) + ": " + number.error);
+        withTypeAt(type_, [&](auto tag) {
+            using E = typename decltype(tag)::type;
+            const bool plainTexts = context_.format == Format::Text && view_ == View::Texts;
+            LineReader::Line line{};
+            while (reader.next(line)) {
+                const std::string_view text = gfx::detail::trim(line.text);
+                if (text.empty()) continue;
+                const auto number = gfx::parseNumber<E>(text);
+                if (!number) {
+                    context_.refuse(input.name + ", line " + std::to_string(reader.lineNumber()) + ": " +
+                                    readNumber(type_, text).error);
+                } else if (plainTexts) {
+                    appendTexts(context_.out.buffer(), text, valueOf<E>(number.bits));
+                    ++count_;
+                } else {
+                    value(text, number.bits);
+                }
+                context_.lineDone();
             }
-            context_.lineDone();
-        }
+        });
     }
 
     Context& context_;
@@ -530,6 +549,39 @@ int dispatch(int argc, char** argv, Context& context) {
 
 }  // namespace
 
+template <typename E>
+void appendTexts(std::string& out, std::string_view input, E value) {
+    // The whole record is put together on the stack and appended once; a text too long for the
+    // buffer (an input of many leading zeros, say) is appended piece by piece.
+    constexpr std::string_view kSingle = "\n  single: ";
+    constexpr std::string_view kFlags = "\n  flags:  ";
+    char record[4096];
+    char* const last = record + sizeof record;
+    if (input.size() + kSingle.size() < sizeof record) {
+        char* at = record;
+        std::memcpy(at, input.data(), input.size());
+        at += input.size();
+        std::memcpy(at, kSingle.data(), kSingle.size());
+        at += kSingle.size();
+        const auto single = gfx::toChars(at, last, value);
+        if (single.ec == std::errc{} && static_cast<std::size_t>(last - single.ptr) > kFlags.size()) {
+            std::memcpy(single.ptr, kFlags.data(), kFlags.size());
+            const auto flags = gfx::toChars<E>(single.ptr + kFlags.size(), last, static_cast<gfx::Bits<E>>(value));
+            if (flags.ec == std::errc{} && flags.ptr != last) {
+                *flags.ptr = '\n';
+                out.append(record, static_cast<std::size_t>(flags.ptr + 1 - record));
+                return;
+            }
+        }
+    }
+    out += input;
+    out += kSingle;
+    gfx::appendTo(out, value);
+    out += kFlags;
+    gfx::appendTo<E>(out, static_cast<gfx::Bits<E>>(value));
+    out += '\n';
+}
+
 void appendDecoded(std::string& out, Format format, View view, std::size_t type, std::string_view input,
                    unsigned long long bits) {
     const bool json = format != Format::Text;
@@ -544,52 +596,22 @@ void appendDecoded(std::string& out, Format format, View view, std::size_t type,
         appendJsonString(out, toHexString(bits, true));
     }
     if (view == View::Texts) {
-        // Both texts are rendered straight into the output.
         withTypeAt(type, [&](auto tag) {
             using E = typename decltype(tag)::type;
             const E value = valueOf<E>(bits);
-            if (json) {
-                std::string single;
-                std::string flags;
-                gfx::appendTo(single, value);
-                gfx::appendTo<E>(flags, static_cast<gfx::Bits<E>>(value));
-                out += ", \"single\": ";
-                appendJsonString(out, single);
-                out += ", \"flags\": ";
-                appendJsonString(out, flags);
-                out += '}';
+            if (!json) {
+                appendTexts(out, input, value);
                 return;
             }
-            // The whole record is put together on the stack and appended once; a text too long for
-            // the buffer (an input of many leading zeros, say) is appended piece by piece.
-            constexpr std::string_view kSingle = "\n  single: ";
-            constexpr std::string_view kFlags = "\n  flags:  ";
-            char record[4096];
-            char* const last = record + sizeof record;
-            if (input.size() + kSingle.size() < sizeof record) {
-                char* at = record;
-                std::memcpy(at, input.data(), input.size());
-                at += input.size();
-                std::memcpy(at, kSingle.data(), kSingle.size());
-                at += kSingle.size();
-                const auto single = gfx::toChars(at, last, value);
-                if (single.ec == std::errc{} && static_cast<std::size_t>(last - single.ptr) > kFlags.size()) {
-                    std::memcpy(single.ptr, kFlags.data(), kFlags.size());
-                    const auto flags =
-                        gfx::toChars<E>(single.ptr + kFlags.size(), last, static_cast<gfx::Bits<E>>(value));
-                    if (flags.ec == std::errc{} && flags.ptr != last) {
-                        *flags.ptr = '\n';
-                        out.append(record, static_cast<std::size_t>(flags.ptr + 1 - record));
-                        return;
-                    }
-                }
-            }
-            out += input;
-            out += kSingle;
-            gfx::appendTo(out, value);
-            out += kFlags;
-            gfx::appendTo<E>(out, static_cast<gfx::Bits<E>>(value));
-            out += '\n';
+            std::string single;
+            std::string flags;
+            gfx::appendTo(single, value);
+            gfx::appendTo<E>(flags, static_cast<gfx::Bits<E>>(value));
+            out += ", \"single\": ";
+            appendJsonString(out, single);
+            out += ", \"flags\": ";
+            appendJsonString(out, flags);
+            out += '}';
         });
         return;
     }
