@@ -49,12 +49,17 @@ public:
 
     // Appends `line` with its annotations to `out`.
     void annotate(std::string& out, std::string_view line) const {
-        annotate(out, line, [] {});
+        struct Appending {
+            std::string& text;
+            void copy(const char* from, std::size_t size) { text.append(from, size); }
+            void insert(std::string_view annotation) { text += annotation; }
+        } appending{out};
+        annotate(appending, line);
     }
-    // The same, calling drain() after each annotation so that the output of a line dense with values
-    // can be written as it grows.
-    template <typename Drain>
-    void annotate(std::string& out, std::string_view line, Drain&& drain) const;
+    // The same into any output with copy(from, size), for the spans of `line` between annotations,
+    // and insert(annotation): a command can write a long span straight from its input.
+    template <typename Output>
+    void annotate(Output& out, std::string_view line) const;
 
     struct Insertion {
         std::size_t at;
@@ -184,16 +189,15 @@ void Annotator::forEachValue(std::string_view line, Found&& found) const {
     }
 }
 
-template <typename Drain>
-void Annotator::annotate(std::string& out, std::string_view line, Drain&& drain) const {
+template <typename Output>
+void Annotator::annotate(Output& out, std::string_view line) const {
     std::size_t copied = 0;
     forEachValue(line, [&](std::size_t end, std::size_t type, unsigned long long bits) {
-        out.append(line.data() + copied, end - copied);
-        out += annotation(type, bits);
+        out.copy(line.data() + copied, end - copied);
+        out.insert(annotation(type, bits));
         copied = end;
-        drain();
     });
-    out.append(line.data() + copied, line.size() - copied);
+    out.copy(line.data() + copied, line.size() - copied);
 }
 
 }  // namespace gfxcommon

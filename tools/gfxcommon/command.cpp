@@ -275,8 +275,13 @@ int annotateCommand(Context& context, const std::vector<std::string>& args) {
         LineReader::Line line{};
         // Whole blocks of lines unless each line is to be written at once.
         while (context.lineBuffered ? reader.next(line, true) : reader.nextLines(line)) {
+            struct Writing {
+                Output& out;
+                void copy(const char* from, std::size_t size) { out.write(from, size); }
+                void insert(std::string_view annotation) { out.write(annotation.data(), annotation.size()); }
+            } writing{context.out};
+            context.annotator.annotate(writing, line.text);
             std::string& out = context.out.buffer();
-            context.annotator.annotate(out, line.text, [&] { context.out.wrote(); });
             if (line.ended) out += '\n';
             if (line.complete) {
                 context.lineDone();

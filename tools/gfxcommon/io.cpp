@@ -55,6 +55,11 @@ void Output::flush() {
     if (error != 0) throw IoError(describeError(name_, error));
 }
 
+void Output::writeDirect(const char* data, std::size_t size) {
+    const int error = writeAll(fd_, data, size);
+    if (error != 0) throw IoError(describeError(name_, error));
+}
+
 LineReader::LineReader(int fd, std::string name, std::function<void()> beforeRead)
     : fd_(fd), name_(std::move(name)), beforeRead_(std::move(beforeRead)), buffer_(kBlock) {}
 

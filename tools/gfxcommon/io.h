@@ -34,10 +34,23 @@ public:
         if (buffer_.size() >= kBlock) flush();
     }
     void flush();
+    // Writes `size` bytes at `data`, after what is gathered: a long span goes out as it is, without
+    // a copy into the buffer.
+    void write(const char* data, std::size_t size) {
+        if (size < kBlock) {
+            buffer_.append(data, size);
+            wrote();
+            return;
+        }
+        flush();
+        writeDirect(data, size);
+    }
     // Whether a reader sees the output as it comes: a terminal, a pipe or a socket.
     bool live() const { return live_; }
 
 private:
+    void writeDirect(const char* data, std::size_t size);
+
     static constexpr std::size_t kBlock = 1 << 16;
     int fd_;
     std::string name_;
