@@ -372,7 +372,10 @@ class AnnotateReadsLogsAsTheyAreWritten(unittest.TestCase):
                              (0, "hdr=1 [gfx: DOLBY_VISION]\nhdr=3 [gfx: HLG]\nhdr=2 [gfx: HDR10]", ""))
             status, out, err = run("annotate", os.path.join(work, "missing.log"), first)
             self.assertEqual((status, out), (2, "hdr=1 [gfx: DOLBY_VISION]\n"))
-            self.assertIn("missing.log: No such file or directory", err)
+            self.assertIn("missing.log': No such file or directory", err)
+            status, _, err = run("annotate", os.path.join(work, "\x1b[2J.log"))
+            self.assertEqual(status, 2)
+            self.assertIn("\\x1b[2J.log': No such file or directory", err)
 
 
 class Filters(unittest.TestCase):

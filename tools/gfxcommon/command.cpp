@@ -168,9 +168,9 @@ public:
         if (!fd) {
             if (cause == ENOENT) {
                 context_.refuse(readNumber(type_, argument).error + "; nor is it a file to read (" +
-                                describeError(argument, cause) + ")");
+                                describeError(shown(argument), cause) + ")");
             } else {
-                context_.refuse(describeError(argument, cause));
+                context_.refuse(describeError(shown(argument), cause));
             }
             return;
         }
@@ -267,7 +267,7 @@ int annotateCommand(Context& context, const std::vector<std::string>& args) {
         int cause = 0;
         const auto fd = openInput(path, cause);
         if (!fd) {
-            context.refuse(describeError(path, cause));
+            context.refuse(describeError(shown(path), cause));
             continue;
         }
         const OpenedInput input{*fd, inputName(path)};
