@@ -248,10 +248,7 @@ int encodeCommand(Context& context, const std::vector<std::string>& args) {
         appendJsonString(out, typeAt(*type).name);
         out += ", \"text\": ";
         appendJsonString(out, text);
-        out += ", \"value\": ";
-        appendJsonValue(out, *type, *reading.bits);
-        out += ", \"hex\": ";
-        appendJsonString(out, toHexString(*reading.bits, true));
+        appendJsonValueAndHex(out, *type, *reading.bits);
         out += '}';
     }
     out += '\n';
@@ -310,10 +307,7 @@ int listCommand(Context& context, const std::vector<std::string>& args) {
                 out += first ? "\n  " : ",\n  ";
                 out += "{\"name\": ";
                 appendJsonString(out, member.name);
-                out += ", \"value\": ";
-                appendJsonValue(out, *type, bits);
-                out += ", \"hex\": ";
-                appendJsonString(out, toHexString(bits, true));
+                appendJsonValueAndHex(out, *type, bits);
                 out += '}';
                 first = false;
             }
@@ -595,10 +589,7 @@ void appendDecoded(std::string& out, Format format, View view, std::size_t type,
         appendJsonString(out, typeAt(type).name);
         out += ", \"input\": ";
         appendJsonString(out, input);
-        out += ", \"value\": ";
-        appendJsonValue(out, type, bits);
-        out += ", \"hex\": ";
-        appendJsonString(out, toHexString(bits, true));
+        appendJsonValueAndHex(out, type, bits);
     }
     if (view == View::Texts) {
         withTypeAt(type, [&](auto tag) {
@@ -642,7 +633,7 @@ void appendDecoded(std::string& out, Format format, View view, std::size_t type,
             out += ", \"text\": ";
             appendJsonString(out, text);
             out += ", \"hex\": ";
-            appendJsonString(out, toHexString(entry.bits, true));
+            appendJsonHex(out, entry.bits);
             out += '}';
             first = false;
         }

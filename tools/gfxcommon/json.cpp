@@ -1,5 +1,7 @@
 #include "json.h"
 
+#include <korvane/hardware/details/to_hex_string.h>
+
 #include "types.h"
 
 namespace gfxcommon {
@@ -40,6 +42,17 @@ void appendJsonValue(std::string& out, std::size_t type, unsigned long long bits
     if (quoted) out += '"';
     out += decimalText(type, bits);
     if (quoted) out += '"';
+}
+
+void appendJsonHex(std::string& out, unsigned long long bits) {
+    appendJsonString(out, korvane::hardware::details::toHexString(bits, true));
+}
+
+void appendJsonValueAndHex(std::string& out, std::size_t type, unsigned long long bits) {
+    out += ", \"value\": ";
+    appendJsonValue(out, type, bits);
+    out += ", \"hex\": ";
+    appendJsonHex(out, bits);
 }
 
 }  // namespace gfxcommon

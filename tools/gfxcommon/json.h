@@ -18,6 +18,12 @@ std::string jsonString(std::string_view text);
 // whose values go beyond 2^53, where many JSON readers round.
 void appendJsonValue(std::string& out, std::size_t type, unsigned long long bits);
 
+// Appends the members every value comes with: `, "value": V, "hex": "0x..."`.
+void appendJsonValueAndHex(std::string& out, std::size_t type, unsigned long long bits);
+
+// Appends `bits` in hex as a JSON string.
+void appendJsonHex(std::string& out, unsigned long long bits);
+
 }  // namespace gfxcommon
 
 #endif  // KORVANE_GRAPHICS_COMMON_TOOLS_GFXCOMMON_JSON_H
