@@ -66,7 +66,8 @@ public:
         std::string text;
     };
     // " [gfx: TEXT]" for a value of the type. A log repeats its values, so the last texts made are
-    // kept (a fixed number of them) and made again only when they are not among them.
+    // kept (a fixed number of them) and made again only when they are not among them; an Annotator
+    // is therefore not to be shared between threads.
     std::string_view annotation(std::size_t type, unsigned long long bits) const;
 
     // The insertions annotate() makes, for tests and fuzzers.
