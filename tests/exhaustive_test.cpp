@@ -64,6 +64,12 @@ void checkRange(std::uint64_t first, std::uint64_t last) {
             std::string_view(buffer, static_cast<std::size_t>(flagChars.ptr - buffer)) != flags) {
             report(type, bits, "toChars<T> differs from toString<T>", flags);
         }
+        // A buffer that holds just the text takes the other path: through the stack, then copied.
+        const auto tight = gfx::toChars<E>(buffer, buffer + flags.size(), value);
+        if (tight.ec != std::errc{} ||
+            std::string_view(buffer, static_cast<std::size_t>(tight.ptr - buffer)) != flags) {
+            report(type, bits, "toChars<T> into a buffer of the text's size differs from toString<T>", flags);
+        }
         appended.clear();
         gfx::appendTo<E>(appended, value);
         if (appended != flags) report(type, bits, "appendTo<T> differs from toString<T>", flags);

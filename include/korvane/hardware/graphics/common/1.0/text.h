@@ -53,6 +53,9 @@ struct CopyTo {
         std::memcpy(first, text, size);
         return {first + size, std::errc{}};
     }
+    // A buffer with room for any text of the type is written in place, without a second copy.
+    char* room(std::size_t size) const { return static_cast<std::size_t>(last - first) >= size ? first : nullptr; }
+    static std::to_chars_result written(char* end) { return {end, std::errc{}}; }
 };
 
 }  // namespace detail
@@ -79,7 +82,9 @@ template <int&... ExplicitArgumentBarrier, typename E, detail::IfPackageEnum<E, 
     return detail::withSingleValueText<EnumInfo<E>>(value, detail::CopyTo{first, last});
 }
 
-// Writes the flag-set text of `bits` into [first, last), as toChars does for a single value.
+// Writes the flag-set text of `bits` into [first, last), as toChars does for a single value. A
+// buffer with room for the longest text of the type is written in place, and its bytes after the
+// text's end may then be overwritten, as scratch.
 template <typename E, typename Integer>
 [[nodiscard]] std::to_chars_result toChars(char* first, char* last, Integer bits) {
     if constexpr (detail::acceptsFlagSetArgument<E, Integer>()) {

@@ -407,8 +407,16 @@ char* writeFlagSet(char* out, UnsignedBits<typename Info::Type> set,
     return out;
 }
 
+// A sink that can lend room to render in: room(size) is a place with `size` bytes to write, or
+// nullptr, and written(end) what the sink returns for the text that ends at `end`.
+template <typename Sink, typename = void>
+struct LendsRoom : std::false_type {};
+template <typename Sink>
+struct LendsRoom<Sink, std::void_t<decltype(std::declval<const Sink&>().room(std::size_t{}))>> : std::true_type {};
+
 // Hands the flag-set text of `value` to sink(const char* text, std::size_t size): a member value's
-// finished text, or the text written for it on the stack.
+// finished text, or the text written for it on the stack; or, to a sink that lends room for any
+// text of the type, the text written there in place.
 template <typename Info, typename Sink>
 decltype(auto) withFlagSetText(Bits<typename Info::Type> value, Sink&& sink) {
     using U = UnsignedBits<typename Info::Type>;
@@ -438,6 +446,10 @@ decltype(auto) withFlagSetText(Bits<typename Info::Type> value, Sink&& sink) {
     for (std::size_t w = 0; w < Table::kWords; ++w) {
         const std::size_t inWord = Table::kSize - w * Table::kWordBits;
         listed[w] = ~listed[w] & (inWord >= Table::kWordBits ? ~0ULL : (1ULL << inWord) - 1);
+    }
+    if constexpr (LendsRoom<std::decay_t<Sink>>::value) {
+        if (char* const room = sink.room(Table::kBufferSize))
+            return sink.written(writeFlagSet<Info>(room, set, listed));
     }
     char text[Table::kBufferSize];
     const char* const end = writeFlagSet<Info>(text, set, listed);
