@@ -1,6 +1,5 @@
 #include "command.h"
 
-#include <korvane/hardware/details/to_hex_string.h>
 #include <korvane/hardware/graphics/common/1.0/members.h>
 #include <korvane/hardware/graphics/common/1.0/parse.h>
 #include <korvane/hardware/graphics/common/1.0/text.h>
@@ -28,20 +27,6 @@
 #endif
 
 namespace gfxcommon {
-
-namespace {
-
-using korvane::hardware::details::toHexString;
-
-void appendHex(std::string& out, unsigned long long bits) {
-    out += toHexString(bits, true);
-}
-
-}  // namespace
-
-// The text form of a decoded value: the input, then both texts, one line each.
-template <typename E>
-void appendTexts(std::string& out, std::string_view input, E value);
 
 namespace {
 
@@ -121,6 +106,40 @@ std::optional<int> openInput(const std::string& path, int& cause) {
 
 std::string inputName(const std::string& path) {
     return path == "-" ? "standard input" : path;
+}
+
+// The text form of a decoded value: the input, then both texts, one line each.
+template <typename E>
+void appendTexts(std::string& out, std::string_view input, E value) {
+    // The whole record is put together on the stack and appended once; a text too long for the
+    // buffer (an input of many leading zeros, say) is appended piece by piece.
+    constexpr std::string_view kSingle = "\n  single: ";
+    constexpr std::string_view kFlags = "\n  flags:  ";
+    char record[4096];
+    char* const last = record + sizeof record;
+    if (input.size() + kSingle.size() < sizeof record) {
+        char* at = record;
+        std::memcpy(at, input.data(), input.size());
+        at += input.size();
+        std::memcpy(at, kSingle.data(), kSingle.size());
+        at += kSingle.size();
+        const auto single = gfx::toChars(at, last, value);
+        if (single.ec == std::errc{} && static_cast<std::size_t>(last - single.ptr) > kFlags.size()) {
+            std::memcpy(single.ptr, kFlags.data(), kFlags.size());
+            const auto flags = gfx::toChars<E>(single.ptr + kFlags.size(), last, static_cast<gfx::Bits<E>>(value));
+            if (flags.ec == std::errc{} && flags.ptr != last) {
+                *flags.ptr = '\n';
+                out.append(record, static_cast<std::size_t>(flags.ptr + 1 - record));
+                return;
+            }
+        }
+    }
+    out += input;
+    out += kSingle;
+    gfx::appendTo(out, value);
+    out += kFlags;
+    gfx::appendTo<E>(out, static_cast<gfx::Bits<E>>(value));
+    out += '\n';
 }
 
 // Decoding: each VALUE argument, and each line of each FILE (or of standard input for '-'), one
@@ -547,39 +566,6 @@ int dispatch(int argc, char** argv, Context& context) {
 }
 
 }  // namespace
-
-template <typename E>
-void appendTexts(std::string& out, std::string_view input, E value) {
-    // The whole record is put together on the stack and appended once; a text too long for the
-    // buffer (an input of many leading zeros, say) is appended piece by piece.
-    constexpr std::string_view kSingle = "\n  single: ";
-    constexpr std::string_view kFlags = "\n  flags:  ";
-    char record[4096];
-    char* const last = record + sizeof record;
-    if (input.size() + kSingle.size() < sizeof record) {
-        char* at = record;
-        std::memcpy(at, input.data(), input.size());
-        at += input.size();
-        std::memcpy(at, kSingle.data(), kSingle.size());
-        at += kSingle.size();
-        const auto single = gfx::toChars(at, last, value);
-        if (single.ec == std::errc{} && static_cast<std::size_t>(last - single.ptr) > kFlags.size()) {
-            std::memcpy(single.ptr, kFlags.data(), kFlags.size());
-            const auto flags = gfx::toChars<E>(single.ptr + kFlags.size(), last, static_cast<gfx::Bits<E>>(value));
-            if (flags.ec == std::errc{} && flags.ptr != last) {
-                *flags.ptr = '\n';
-                out.append(record, static_cast<std::size_t>(flags.ptr + 1 - record));
-                return;
-            }
-        }
-    }
-    out += input;
-    out += kSingle;
-    gfx::appendTo(out, value);
-    out += kFlags;
-    gfx::appendTo<E>(out, static_cast<gfx::Bits<E>>(value));
-    out += '\n';
-}
 
 void appendDecoded(std::string& out, Format format, View view, std::size_t type, std::string_view input,
                    unsigned long long bits) {

@@ -1,6 +1,5 @@
 #include "fields.h"
 
-#include <korvane/hardware/details/to_hex_string.h>
 #include <korvane/hardware/graphics/common/1.0/members.h>
 
 #include <cstdint>
@@ -142,10 +141,6 @@ FieldView fieldsOfType(unsigned long long raw) {
         if (!wholeName.empty()) add(view, {"name", EntryKind::Member, wholeName, bits});
         return view;
     }
-}
-
-void appendHex(std::string& out, unsigned long long bits) {
-    out += korvane::hardware::details::toHexString(bits, true);
 }
 
 }  // namespace

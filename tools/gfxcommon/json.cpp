@@ -1,7 +1,5 @@
 #include "json.h"
 
-#include <korvane/hardware/details/to_hex_string.h>
-
 #include "types.h"
 
 namespace gfxcommon {
@@ -45,7 +43,9 @@ void appendJsonValue(std::string& out, std::size_t type, unsigned long long bits
 }
 
 void appendJsonHex(std::string& out, unsigned long long bits) {
-    appendJsonString(out, korvane::hardware::details::toHexString(bits, true));
+    std::string hex;
+    appendHex(hex, bits);
+    appendJsonString(out, hex);
 }
 
 void appendJsonValueAndHex(std::string& out, std::size_t type, unsigned long long bits) {

@@ -1,5 +1,7 @@
 #include "types.h"
 
+#include <korvane/hardware/details/to_hex_string.h>
+
 #include <array>
 #include <cstdint>
 
@@ -57,6 +59,10 @@ std::string typeNames() {
 std::string decimalText(std::size_t type, unsigned long long bits) {
     if (typeAt(type).is64Bit) return std::to_string(bits);
     return std::to_string(static_cast<std::int32_t>(static_cast<std::uint32_t>(bits)));
+}
+
+void appendHex(std::string& out, unsigned long long bits) {
+    out += korvane::hardware::details::toHexString(bits, true);
 }
 
 }  // namespace gfxcommon

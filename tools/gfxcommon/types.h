@@ -50,6 +50,9 @@ constexpr E valueOf(unsigned long long bits) {
 // The value as a decimal number, signed for the 32-bit types ("-1") and unsigned for BufferUsage.
 std::string decimalText(std::size_t type, unsigned long long bits);
 
+// Appends `bits` as the library's hex text ("0x1f", "0").
+void appendHex(std::string& out, unsigned long long bits);
+
 }  // namespace gfxcommon
 
 #endif  // KORVANE_GRAPHICS_COMMON_TOOLS_GFXCOMMON_TYPES_H

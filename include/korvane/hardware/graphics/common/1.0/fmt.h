@@ -23,51 +23,29 @@
 
 #include <korvane/hardware/graphics/common/1.0/text.h>
 
-namespace korvane::hardware::graphics::common::V1_0::detail {
-
-// A string's format specification; a text formatted with none ("{}") is copied straight to the
-// output, without the padded write.
-struct TextFormatter : fmt::formatter<fmt::string_view> {
-    template <typename ParseContext>
-    constexpr auto parse(ParseContext& context) -> decltype(context.begin()) {
-        plain_ = context.begin() == context.end() || *context.begin() == '}';
-        return fmt::formatter<fmt::string_view>::parse(context);
-    }
-
-    template <typename FormatContext>
-    auto write(const char* text, std::size_t size, FormatContext& context) const -> decltype(context.out()) {
-        if (plain_) return fmt::detail::copy_str<char>(text, text + size, context.out());
-        return fmt::formatter<fmt::string_view>::format(fmt::string_view(text, size), context);
-    }
-
-private:
-    bool plain_ = false;
-};
-
-}  // namespace korvane::hardware::graphics::common::V1_0::detail
-
 template <typename E>
 struct fmt::formatter<E, char, std::enable_if_t<korvane::hardware::graphics::common::V1_0::isPackageEnum<E>>>
-    : korvane::hardware::graphics::common::V1_0::detail::TextFormatter {
+    : fmt::formatter<fmt::string_view> {
     template <typename FormatContext>
     auto format(E value, FormatContext& context) const -> decltype(context.out()) {
         namespace gfx = korvane::hardware::graphics::common::V1_0;
-        return gfx::detail::withSingleValueText<gfx::EnumInfo<E>>(
-            value, [&](const char* text, std::size_t size) { return write(text, size, context); });
+        return gfx::detail::withSingleValueText<gfx::EnumInfo<E>>(value, [&](const char* text, std::size_t size) {
+            return fmt::formatter<fmt::string_view>::format(fmt::string_view(text, size), context);
+        });
     }
 };
 
 template <typename E>
-struct fmt::formatter<korvane::hardware::graphics::common::V1_0::FlagSet<E>, char>
-    : korvane::hardware::graphics::common::V1_0::detail::TextFormatter {
+struct fmt::formatter<korvane::hardware::graphics::common::V1_0::FlagSet<E>, char> : fmt::formatter<fmt::string_view> {
     template <typename FormatContext>
     auto format(korvane::hardware::graphics::common::V1_0::FlagSet<E> flags, FormatContext& context) const
         -> decltype(context.out()) {
         namespace gfx = korvane::hardware::graphics::common::V1_0;
         // The one check of flag-set arguments; past a failed one, nothing else is reported.
         if constexpr (gfx::detail::acceptsFlagSetArgument<E, decltype(flags.bits)>()) {
-            return gfx::detail::withFlagSetText<gfx::EnumInfo<E>>(
-                flags.bits, [&](const char* text, std::size_t size) { return write(text, size, context); });
+            return gfx::detail::withFlagSetText<gfx::EnumInfo<E>>(flags.bits, [&](const char* text, std::size_t size) {
+                return fmt::formatter<fmt::string_view>::format(fmt::string_view(text, size), context);
+            });
         } else {
             return context.out();
         }
