@@ -16,6 +16,15 @@ namespace graphics::common::V1_0 {
 
 namespace {
 
+// The committed tables (detail/tables.h) are what the member lists give, field for field.
+template <typename E>
+constexpr bool tablesAreDerived() {
+    using Info = EnumInfo<E>;
+    constexpr detail::PoolSizes sizes = detail::poolSizes<Info>();
+    return detail::kPoolSizes<Info>.names == sizes.names && detail::kPoolSizes<Info>.finished == sizes.finished &&
+           detail::sameTable(detail::kTable<Info>, detail::compile<Info>());
+}
+
 // The sinks that make the returned string: one allocation, none when the text fits the string's
 // inline buffer. A member's text is copied from the tables; a number is the text of toHexString,
 // the one path for hex text.
@@ -28,14 +37,15 @@ constexpr auto kNewHexString = [](auto bits) { return details::toHexString(bits,
 // A type defined here must be in the one list of types, from which its member table comes. The
 // argument type is spelled as the exported signature has it (no alias), so that the debug
 // information the ABI check reads describes the interface itself.
-#define KORVANE_GFX_V1_0_DEFINE_TO_STRING(Enum, Bits)                                         \
-    static_assert(isPackageEnum<Enum>, "list " #Enum " in KORVANE_GFX_V1_0_TYPES");           \
-    std::string toString(Enum value) {                                                        \
-        return detail::withSingleValueText<EnumInfo<Enum>>(value, kNewString, kNewHexString); \
-    }                                                                                         \
-    template <>                                                                               \
-    std::string toString<Enum>(Bits bits) {                                                   \
-        return detail::withFlagSetText<EnumInfo<Enum>>(bits, kNewString);                     \
+#define KORVANE_GFX_V1_0_DEFINE_TO_STRING(Enum, Bits)                                                    \
+    static_assert(isPackageEnum<Enum>, "list " #Enum " in KORVANE_GFX_V1_0_TYPES");                      \
+    static_assert(tablesAreDerived<Enum>(), "detail/tables.h is stale: build the update-tables target"); \
+    std::string toString(Enum value) {                                                                   \
+        return detail::withSingleValueText<EnumInfo<Enum>>(value, kNewString, kNewHexString);            \
+    }                                                                                                    \
+    template <>                                                                                          \
+    std::string toString<Enum>(Bits bits) {                                                              \
+        return detail::withFlagSetText<EnumInfo<Enum>>(bits, kNewString);                                \
     }
 
 KORVANE_GFX_V1_0_DEFINE_TO_STRING(PixelFormat, int)

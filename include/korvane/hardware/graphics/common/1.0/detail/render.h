@@ -98,15 +98,15 @@ constexpr bool isFirstOfItsValue(std::size_t i) {
     return true;
 }
 
-template <typename Info>
+// The sizes of a table's two pools of text: every member's piece, and the finished texts.
 struct PoolSizes {
     std::size_t names = 0;
     std::size_t finished = 0;
 };
 
 template <typename Info>
-constexpr PoolSizes<Info> poolSizes() {
-    PoolSizes<Info> sizes;
+constexpr PoolSizes poolSizes() {
+    PoolSizes sizes;
     for (std::size_t i = 0; i < Info::members.size(); ++i) {
         sizes.names += kSeparatorSize + Info::members[i].name.size();
         if (isFirstOfItsValue<Info>(i)) {
@@ -117,6 +117,13 @@ constexpr PoolSizes<Info> poolSizes() {
     return sizes;
 }
 
+// The pool sizes of a table, derived here (or, for the package's own tables, read from the
+// generated tables.h).
+template <typename Info>
+inline constexpr PoolSizes kPoolSizes = poolSizes<Info>();
+
+// Every field is listed, in declaration order, in forEachField below: the generated tables are
+// written, and checked against compile(), field by field.
 template <typename Info>
 struct CompiledTable {
     static constexpr std::size_t kSize = Info::members.size();
@@ -128,7 +135,7 @@ struct CompiledTable {
     static constexpr std::size_t kWords = (kSize + kWordBits - 1) / kWordBits;
     // Values below this are looked up directly; most members of the code types are small.
     static constexpr std::size_t kDirect = 64;
-    static constexpr PoolSizes<Info> kPools = poolSizes<Info>();
+    static constexpr PoolSizes kPools = kPoolSizes<Info>;
     static_assert(kPools.names <= std::numeric_limits<std::uint16_t>::max() &&
                       kPools.finished <= std::numeric_limits<std::uint16_t>::max(),
                   "pool offsets are 16-bit");
@@ -157,7 +164,7 @@ struct CompiledTable {
 
     // The finished flag-set text of member i's value is finished[finishedAt[i], finishedAt[i + 1]),
     // for the first member of each value (empty for later aliases).
-    char finished[kPools.finished] = {};
+    char finished[kPools.finished + 1] = {};  // and a NUL, so that a string literal can fill it
     std::uint16_t finishedAt[kSize + 1] = {};
 
     Index direct[kDirect] = {};                     // the first member whose value is v, or kNone
@@ -256,8 +263,55 @@ constexpr CompiledTable<Info> compile() {
     return table;
 }
 
+// Calls f(name, field of each table...) for every field of CompiledTable, in declaration order.
+template <typename F, typename... Tables>
+constexpr void forEachField(F&& f, Tables&... tables) {
+    f("values", tables.values...);
+    f("pool", tables.pool...);
+    f("uncoverable", tables.uncoverable...);
+    f("ambiguous", tables.ambiguous...);
+    f("offsets", tables.offsets...);
+    f("havingBits", tables.havingBits...);
+    f("havingInHalf", tables.havingInHalf...);
+    f("finished", tables.finished...);
+    f("finishedAt", tables.finishedAt...);
+    f("direct", tables.direct...);
+    f("largest", tables.largest...);
+    f("hashed", tables.hashed...);
+}
+
+template <typename T, typename = std::enable_if_t<std::is_arithmetic_v<T>>>
+constexpr bool sameField(T a, T b) {
+    return a == b;
+}
+template <typename T, std::size_t n>
+constexpr bool sameField(const T (&a)[n], const T (&b)[n]) {
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!sameField(a[i], b[i])) return false;
+    }
+    return true;
+}
+
+// Whether two tables of Info are the same in every field.
+template <typename Info>
+constexpr bool sameTable(const CompiledTable<Info>& a, const CompiledTable<Info>& b) {
+    bool same = true;
+    forEachField([&](const char*, const auto& x, const auto& y) { same = same && sameField(x, y); }, a, b);
+    return same;
+}
+
 template <typename Info>
 inline constexpr CompiledTable<Info> kTable = compile<Info>();
+
+}  // namespace korvane::hardware::graphics::common::V1_0::detail
+
+// The package's own tables, as constant data: a consumer's compiler reads them instead of running
+// compile() in every translation unit. The library's build checks them against compile().
+#ifndef KORVANE_GFX_V1_0_DERIVE_TABLES
+#include <korvane/hardware/graphics/common/1.0/detail/tables.h>
+#endif
+
+namespace korvane::hardware::graphics::common::V1_0::detail {
 
 inline int lowestBit(std::uint64_t word) {
     return __builtin_ctzll(word);

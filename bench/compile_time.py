@@ -1,0 +1,70 @@
+#!/usr/bin/env python3
+"""What the public headers cost a consumer's build: each translation unit of bench/compile_cost,
+compiled as a consumer would (-O2 -c), against the unit that uses only what it is measured against.
+
+The units are compiled in turn, round after round, so that a change in the machine's load falls on
+all of them alike; the time of a unit is the median CPU time (user and system) of its rounds.
+
+    python3 bench/compile_time.py                       # g++, -std=c++17
+    python3 bench/compile_time.py --cxx clang++-16 --flags='-std=c++20 -stdlib=libc++ -fexperimental-library' --units format
+"""
+
+import argparse
+import os
+import resource
+import statistics
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+UNITS = os.path.join(HERE, "compile_cost")
+
+# Each measured unit, and the unit it is compared with.
+GROUPS = {
+    "text": [("types", "string"), ("text_one", "string"), ("text_all", "string")],
+    "fmt": [("fmt_h", "fmt_alone")],
+    "format": [("format_h", "format_alone")],
+}
+
+
+def cpu_seconds(command):
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    subprocess.run(command, check=True)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--cxx", default="g++")
+    parser.add_argument("--flags", default="-std=c++17", help="the standard and any other flags")
+    parser.add_argument("--include", default=os.path.join(ROOT, "include"))
+    parser.add_argument("--units", default="text,fmt", help="groups: " + ", ".join(GROUPS))
+    parser.add_argument("--rounds", type=int, default=7)
+    args = parser.parse_args()
+
+    pairs = [pair for group in args.units.split(",") for pair in GROUPS[group]]
+    names = sorted({name for pair in pairs for name in pair})
+    times = {name: [] for name in names}
+    with tempfile.TemporaryDirectory() as scratch:
+        for _ in range(args.rounds):
+            for name in names:
+                command = [args.cxx, *args.flags.split(), "-O2", "-I", args.include, "-c",
+                           os.path.join(UNITS, name + ".cpp"), "-o", os.path.join(scratch, name + ".o")]
+                times[name].append(cpu_seconds(command))
+        sizes = {name: os.path.getsize(os.path.join(scratch, name + ".o")) for name in names}
+
+    median = {name: statistics.median(values) for name, values in times.items()}
+    print(f"{args.cxx} {args.flags} -O2, median CPU seconds of {args.rounds} rounds")
+    print("| unit | seconds | against | seconds | ratio | object bytes |")
+    print("|---|---|---|---|---|---|")
+    for unit, reference in pairs:
+        print(f"| {unit} | {median[unit]:.2f} | {reference} | {median[reference]:.2f} | "
+              f"{median[unit] / median[reference]:.2f}x | {sizes[unit]} |")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
