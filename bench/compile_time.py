@@ -3,7 +3,8 @@
 compiled as a consumer would (-O2 -c), against the unit that uses only what it is measured against.
 
 The units are compiled in turn, round after round, so that a change in the machine's load falls on
-all of them alike; the time of a unit is the median CPU time (user and system) of its rounds.
+all of them alike; the time of a unit is the least CPU time (user and system) of its rounds, since
+the machine's other work only ever adds to it.
 
     python3 bench/compile_time.py                       # g++, -std=c++17
     python3 bench/compile_time.py --cxx clang++-16 --flags='-std=c++20 -stdlib=libc++ -fexperimental-library' --units format
@@ -12,7 +13,6 @@ all of them alike; the time of a unit is the median CPU time (user and system) o
 import argparse
 import os
 import resource
-import statistics
 import subprocess
 import sys
 import tempfile
@@ -23,7 +23,7 @@ UNITS = os.path.join(HERE, "compile_cost")
 
 # Each measured unit, and the unit it is compared with.
 GROUPS = {
-    "text": [("types", "string"), ("text_one", "string"), ("text_all", "string")],
+    "text": [("types", "string"), ("text_include", "string"), ("text_one", "string"), ("text_all", "string")],
     "fmt": [("fmt_h", "fmt_alone")],
     "format": [("format_h", "format_alone")],
 }
@@ -56,13 +56,13 @@ def main():
                 times[name].append(cpu_seconds(command))
         sizes = {name: os.path.getsize(os.path.join(scratch, name + ".o")) for name in names}
 
-    median = {name: statistics.median(values) for name, values in times.items()}
-    print(f"{args.cxx} {args.flags} -O2, median CPU seconds of {args.rounds} rounds")
+    least = {name: min(values) for name, values in times.items()}
+    print(f"{args.cxx} {args.flags} -O2, least CPU seconds of {args.rounds} rounds")
     print("| unit | seconds | against | seconds | ratio | object bytes |")
     print("|---|---|---|---|---|---|")
     for unit, reference in pairs:
-        print(f"| {unit} | {median[unit]:.2f} | {reference} | {median[reference]:.2f} | "
-              f"{median[unit] / median[reference]:.2f}x | {sizes[unit]} |")
+        print(f"| {unit} | {least[unit]:.2f} | {reference} | {least[reference]:.2f} | "
+              f"{least[unit] / least[reference]:.2f}x | {sizes[unit]} |")
     return 0
 
 

@@ -461,28 +461,13 @@ char* writeFlagSet(char* out, UnsignedBits<typename Info::Type> set,
     return out;
 }
 
-// A sink that can lend room to render in: room(size) is a place with `size` bytes to write, or
-// nullptr, and written(end) what the sink returns for the text that ends at `end`.
-template <typename Sink, typename = void>
-struct LendsRoom : std::false_type {};
-template <typename Sink>
-struct LendsRoom<Sink, std::void_t<decltype(std::declval<const Sink&>().room(std::size_t{}))>> : std::true_type {};
-
-// Hands the flag-set text of `value` to sink(const char* text, std::size_t size): a member value's
-// finished text, or the text written for it on the stack; or, to a sink that lends room for any
-// text of the type, the text written there in place.
-template <typename Info, typename Sink>
-decltype(auto) withFlagSetText(Bits<typename Info::Type> value, Sink&& sink) {
+// Writes the flag-set text of `set`, a value that no member has, into `room`, which has
+// Table::kBufferSize bytes; returns its end.
+template <typename Info>
+inline char* writeUnnamedFlagSet(UnsignedBits<typename Info::Type> set, char* room) {
     using U = UnsignedBits<typename Info::Type>;
     using Table = CompiledTable<Info>;
     constexpr const Table& table = kTable<Info>;
-    const auto set = static_cast<U>(value);
-    const std::size_t member = memberOf<Info>(set);
-    if (member != Table::kNone) {
-        return sink(table.finished + table.finishedAt[member],
-                    static_cast<std::size_t>(table.finishedAt[member + 1] - table.finishedAt[member]));
-    }
-
     // Listed: every member with no bit outside `set`.
     std::uint64_t listed[Table::kWords] = {};
     const auto missing = static_cast<U>(~set);
@@ -501,12 +486,43 @@ decltype(auto) withFlagSetText(Bits<typename Info::Type> value, Sink&& sink) {
         const std::size_t inWord = Table::kSize - w * Table::kWordBits;
         listed[w] = ~listed[w] & (inWord >= Table::kWordBits ? ~0ULL : (1ULL << inWord) - 1);
     }
+    return writeFlagSet<Info>(room, set, listed);
+}
+
+// writeUnnamedFlagSet, out of line: the header-only forms call it, so that a consumer's optimiser
+// compiles the renderer once per type, not once per sink and call. (The shared object inlines it.)
+template <typename Info>
+[[gnu::noinline]] char* writeUnnamedFlagSetOutOfLine(UnsignedBits<typename Info::Type> set, char* room) {
+    return writeUnnamedFlagSet<Info>(set, room);
+}
+
+// A sink that can lend room to render in: room(size) is a place with `size` bytes to write, or
+// nullptr, and written(end) what the sink returns for the text that ends at `end`.
+template <typename Sink, typename = void>
+struct LendsRoom : std::false_type {};
+template <typename Sink>
+struct LendsRoom<Sink, std::void_t<decltype(std::declval<const Sink&>().room(std::size_t{}))>> : std::true_type {};
+
+// Hands the flag-set text of `value` to sink(const char* text, std::size_t size): a member value's
+// finished text, or the text that `write` (writeUnnamedFlagSet or its out-of-line form) writes for
+// it on the stack; or, to a sink that lends room for any text of the type, the text written there
+// in place.
+template <typename Info, char* (*write)(UnsignedBits<typename Info::Type>, char*) = &writeUnnamedFlagSetOutOfLine<Info>,
+          typename Sink>
+decltype(auto) withFlagSetText(Bits<typename Info::Type> value, Sink&& sink) {
+    using Table = CompiledTable<Info>;
+    constexpr const Table& table = kTable<Info>;
+    const auto set = static_cast<UnsignedBits<typename Info::Type>>(value);
+    const std::size_t member = memberOf<Info>(set);
+    if (member != Table::kNone) {
+        return sink(table.finished + table.finishedAt[member],
+                    static_cast<std::size_t>(table.finishedAt[member + 1] - table.finishedAt[member]));
+    }
     if constexpr (LendsRoom<std::decay_t<Sink>>::value) {
-        if (char* const room = sink.room(Table::kBufferSize))
-            return sink.written(writeFlagSet<Info>(room, set, listed));
+        if (char* const room = sink.room(Table::kBufferSize)) return sink.written(write(set, room));
     }
     char text[Table::kBufferSize];
-    const char* const end = writeFlagSet<Info>(text, set, listed);
+    const char* const end = write(set, text);
     return sink(static_cast<const char*>(text), static_cast<std::size_t>(end - text));
 }
 
