@@ -3,6 +3,7 @@
 #include <korvane/hardware/graphics/common/1.0/members.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "types.h"
@@ -144,6 +145,23 @@ FieldView fieldsOfType(unsigned long long raw) {
 }
 
 }  // namespace
+
+LayoutView layoutOf(std::size_t type) {
+    LayoutView view;
+    withTypeAt(type, [&](auto tag) {
+        using E = typename decltype(tag)::type;
+        if constexpr (gfx::valueKind<E>() == gfx::ValueKind::BitSet) {
+            const BitSetLayout<E>& layout = BitSetLayout<E>::get();
+            for (const auto& field : layout.fields) {
+                LayoutField entry{field.label, field.mask, {}};
+                for (const auto& code : field.codes) entry.codes.push_back(code.name);
+                view.fields.push_back(std::move(entry));
+            }
+            for (const auto& flag : layout.flags) view.flags.push_back(flag.name);
+        }
+    });
+    return view;
+}
 
 FieldView fieldsOf(std::size_t type, unsigned long long bits) {
     FieldView view;

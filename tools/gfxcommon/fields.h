@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gfxcommon {
 
@@ -38,6 +39,19 @@ struct FieldView {
     const FieldEntry* begin() const { return entries.data(); }
     const FieldEntry* end() const { return entries.data() + size; }
 };
+
+// A bit-set type's layout, for a view that builds values from it: each field's label, mask and
+// codes (member names, in the layout's order), and the flags. Empty for a code type.
+struct LayoutField {
+    std::string_view label;
+    unsigned long long mask;
+    std::vector<std::string_view> codes;
+};
+struct LayoutView {
+    std::vector<LayoutField> fields;
+    std::vector<std::string_view> flags;
+};
+LayoutView layoutOf(std::size_t type);
 
 // The field view of a value of the type at `type`.
 FieldView fieldsOf(std::size_t type, unsigned long long bits);

@@ -125,11 +125,13 @@ template <typename E, typename Integer>
 
 // Writes the flag-set text of `flags` to a std::ostream (or a stream derived from one). A template
 // over the stream, so that this header needs only <iosfwd>: <ostream> is left to the translation
-// units that stream, where it costs a tenth of a second of every build that includes it.
+// units that stream, where it costs a tenth of a second of every build that includes it. (The size
+// is cast to the stream's std::streamsize, spelled through the stream: <iosfwd> need not declare it.)
 template <typename E, typename Stream, typename = std::enable_if_t<std::is_base_of_v<std::ostream, Stream>>>
 Stream& operator<<(Stream& out, const FlagSet<E>& flags) {
-    detail::withFlagSetText<EnumInfo<E>>(
-        flags.bits, [&](const char* text, std::size_t size) { out.write(text, static_cast<std::streamsize>(size)); });
+    detail::withFlagSetText<EnumInfo<E>>(flags.bits, [&](const char* text, std::size_t size) {
+        out.write(text, static_cast<decltype(out.width())>(size));
+    });
     return out;
 }
 

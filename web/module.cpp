@@ -1,0 +1,232 @@
+// The page's module: the gfxcommon command and the library, compiled to WebAssembly, behind a few
+// C functions that the page's script calls. Every text the page shows comes from here; the script
+// only draws.
+//
+//   kgc_catalog()             the types, their members and their field layouts
+//   kgc_find_type(name, size) the index of a type named in any spelling the command accepts, or -1
+//   kgc_decode(type, v, size) a value typed or pasted: its texts, its field view and the members
+//                             its flag-set text lists, or the message that refuses it
+//   kgc_encode(type, t, size) an encode TEXT ("CPU_READ_OFTEN|GPU_TEXTURE"): its value, or the
+//                             message that refuses it
+//   kgc_field_bits(type, f, t, size)  a number typed for a field of plain bits (BufferUsage's vendor
+//                             bits): its hex, or the message that refuses it, bits outside the
+//                             field's mask among them
+//   kgc_annotate(log, size)   the log annotated as `gfxcommon annotate` writes it: kgc_text() and
+//                             kgc_text_size(), and kgc_spans() the [start, end) byte offsets of each
+//                             annotation in it
+//
+// All but the annotator return JSON; a type is an index into the catalog, and every text
+// comes with its size, so that a NUL in pasted input is read as the byte it is.
+
+#include <korvane/hardware/graphics/common/1.0/members.h>
+#include <korvane/hardware/graphics/common/1.0/text.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "annotate.h"
+#include "command.h"
+#include "fields.h"
+#include "json.h"
+#include "types.h"
+#include "values.h"
+
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/emscripten.h>
+#define KGC_WEB_EXPORT extern "C" EMSCRIPTEN_KEEPALIVE
+#else
+#define KGC_WEB_EXPORT extern "C"
+#endif
+
+namespace {
+
+namespace gfx = korvane::hardware::graphics::common::V1_0;
+
+std::string result;  // the last JSON result
+std::string annotated;
+std::vector<std::uint32_t> spans;
+
+// The members listed for `bits` of E, by index: the names among the flag-set text's pieces for a bit
+// set, the members with the value itself for a code type.
+template <typename E>
+void appendListed(std::string& out, unsigned long long raw) {
+    const auto bits = static_cast<gfxcommon::UnsignedBits<E>>(raw);
+    std::string text;
+    gfx::appendTo<E>(text, bits);
+    // The pieces before the echo: listed members' names, then any leftover bits.
+    const std::string_view listed = std::string_view(text).substr(0, text.rfind(" ("));
+    std::vector<std::string_view> pieces;
+    for (std::size_t at = 0;;) {
+        const std::size_t end = listed.find(" | ", at);
+        pieces.push_back(listed.substr(at, end == std::string_view::npos ? end : end - at));
+        if (end == std::string_view::npos) break;
+        at = end + 3;
+    }
+    out += '[';
+    std::size_t index = 0;
+    bool first = true;
+    for (const auto& member : gfx::members<E>()) {
+        bool isListed = false;
+        if constexpr (gfx::valueKind<E>() == gfx::ValueKind::BitSet) {
+            for (const std::string_view piece : pieces) isListed = isListed || piece == member.name;
+        } else {
+            isListed = static_cast<gfxcommon::UnsignedBits<E>>(member.value) == bits;
+        }
+        if (isListed) {
+            out += (first ? "" : ", ") + std::to_string(index);
+            first = false;
+        }
+        ++index;
+    }
+    out += ']';
+}
+
+bool knownType(int type) {
+    return type >= 0 && static_cast<std::size_t>(type) < gfxcommon::kTypeCount;
+}
+
+const char* refusal(const std::string& message) {
+    result = "{\"error\": " + gfxcommon::jsonString(message) + "}";
+    return result.c_str();
+}
+
+std::string catalog() {
+    std::string out = "[";
+    for (std::size_t type = 0; type < gfxcommon::kTypeCount; ++type) {
+        const gfxcommon::TypeEntry& entry = gfxcommon::typeAt(type);
+        if (type != 0) out += ",\n";
+        out += "{\"name\": " + gfxcommon::jsonString(entry.name) +
+               ", \"kind\": " + (entry.kind == gfx::ValueKind::BitSet ? "\"bit set\"" : "\"codes\"") +
+               ", \"bits\": " + (entry.is64Bit ? "64" : "32") + ", \"members\": [";
+        gfxcommon::withTypeAt(type, [&](auto tag) {
+            using E = typename decltype(tag)::type;
+            bool first = true;
+            for (const auto& member : gfx::members<E>()) {
+                out += first ? "" : ", ";
+                first = false;
+                out += "{\"name\": " + gfxcommon::jsonString(member.name) + ", \"hex\": ";
+                gfxcommon::appendJsonHex(out, static_cast<gfxcommon::UnsignedBits<E>>(member.value));
+                out += '}';
+            }
+        });
+        const gfxcommon::LayoutView layout = gfxcommon::layoutOf(type);
+        out += "], \"fields\": [";
+        for (std::size_t f = 0; f < layout.fields.size(); ++f) {
+            const gfxcommon::LayoutField& field = layout.fields[f];
+            out += f == 0 ? "" : ", ";
+            out += "{\"label\": " + gfxcommon::jsonString(field.label) + ", \"mask\": ";
+            gfxcommon::appendJsonHex(out, field.mask);
+            out += ", \"codes\": [";
+            for (std::size_t c = 0; c < field.codes.size(); ++c) {
+                out += (c == 0 ? "" : ", ") + gfxcommon::jsonString(field.codes[c]);
+            }
+            out += "]}";
+        }
+        out += "], \"flags\": [";
+        for (std::size_t f = 0; f < layout.flags.size(); ++f) {
+            out += (f == 0 ? "" : ", ") + gfxcommon::jsonString(layout.flags[f]);
+        }
+        out += "]}";
+    }
+    return out + "]\n";
+}
+
+}  // namespace
+
+KGC_WEB_EXPORT const char* kgc_catalog() {
+    static const std::string text = catalog();
+    return text.c_str();
+}
+
+KGC_WEB_EXPORT int kgc_find_type(const char* name, std::size_t size) {
+    const auto type = gfxcommon::findType(std::string_view(name, size));
+    return type ? static_cast<int>(*type) : -1;
+}
+
+KGC_WEB_EXPORT const char* kgc_decode(int type, const char* text, std::size_t size) {
+    if (!knownType(type)) return refusal("unknown type");
+    const auto index = static_cast<std::size_t>(type);
+    const std::string_view value(text, size);
+    const gfxcommon::Reading reading = gfxcommon::readNumber(index, value);
+    if (!reading.bits) return refusal(reading.error);
+    result = "{\"texts\": ";
+    gfxcommon::appendDecoded(result, gfxcommon::Format::Json, gfxcommon::View::Texts, index, value, *reading.bits);
+    std::string fields;
+    gfxcommon::appendDecoded(fields, gfxcommon::Format::Text, gfxcommon::View::Fields, index, value, *reading.bits);
+    result += ", \"fields\": " + gfxcommon::jsonString(fields) +
+              ", \"decimal\": " + gfxcommon::jsonString(gfxcommon::decimalText(index, *reading.bits)) +
+              ", \"listed\": ";
+    gfxcommon::withTypeAt(index, [&](auto tag) { appendListed<typename decltype(tag)::type>(result, *reading.bits); });
+    result += '}';
+    return result.c_str();
+}
+
+KGC_WEB_EXPORT const char* kgc_encode(int type, const char* text, std::size_t size) {
+    if (!knownType(type)) return refusal("unknown type");
+    const auto index = static_cast<std::size_t>(type);
+    const gfxcommon::Reading reading = gfxcommon::readText(index, std::string_view(text, size));
+    if (!reading.bits) return refusal(reading.error);
+    std::string hex;
+    gfxcommon::appendHex(hex, *reading.bits);
+    result = "{\"hex\": " + gfxcommon::jsonString(hex) +
+             ", \"decimal\": " + gfxcommon::jsonString(gfxcommon::decimalText(index, *reading.bits)) + "}";
+    return result.c_str();
+}
+
+KGC_WEB_EXPORT const char* kgc_field_bits(int type, int field, const char* text, std::size_t size) {
+    if (!knownType(type)) return refusal("unknown type");
+    const auto index = static_cast<std::size_t>(type);
+    const gfxcommon::LayoutView layout = gfxcommon::layoutOf(index);
+    if (field < 0 || static_cast<std::size_t>(field) >= layout.fields.size()) return refusal("unknown field");
+    const gfxcommon::LayoutField& entry = layout.fields[static_cast<std::size_t>(field)];
+    const std::string_view value(text, size);
+    const gfxcommon::Reading reading = gfxcommon::readNumber(index, value);
+    if (!reading.bits) return refusal(reading.error);
+    if ((*reading.bits & ~entry.mask) != 0) {
+        std::string mask;
+        gfxcommon::appendHex(mask, entry.mask);
+        return refusal(gfxcommon::shown(value) + " has bits outside the " + std::string(entry.label) + " field (" +
+                       mask + ")");
+    }
+    std::string hex;
+    gfxcommon::appendHex(hex, *reading.bits);
+    result = "{\"hex\": " + gfxcommon::jsonString(hex) + "}";
+    return result.c_str();
+}
+
+KGC_WEB_EXPORT void kgc_annotate(const char* log, std::size_t size) {
+    static const gfxcommon::Annotator annotator = gfxcommon::Annotator::withDefaultKeys();
+    struct Recording {
+        std::string& text;
+        std::vector<std::uint32_t>& spans;
+        void copy(const char* from, std::size_t length) { text.append(from, length); }
+        void insert(std::string_view annotation) {
+            spans.push_back(static_cast<std::uint32_t>(text.size()));
+            text += annotation;
+            spans.push_back(static_cast<std::uint32_t>(text.size()));
+        }
+    };
+    annotated.clear();
+    spans.clear();
+    Recording recording{annotated, spans};
+    annotator.annotate(recording, std::string_view(log, size));
+}
+
+KGC_WEB_EXPORT const char* kgc_text() {
+    return annotated.data();
+}
+
+KGC_WEB_EXPORT std::size_t kgc_text_size() {
+    return annotated.size();
+}
+
+KGC_WEB_EXPORT const std::uint32_t* kgc_spans() {
+    return spans.data();
+}
+
+KGC_WEB_EXPORT std::size_t kgc_span_count() {
+    return spans.size();
+}
