@@ -242,6 +242,8 @@ unsigned long long bu(BufferUsage u) {
     return static_cast<unsigned long long>(u);
 }
 
+}  // namespace
+
 // Typical dataspaces of a dump: most are exactly a named combination.
 std::vector<int> namedDataspaces() {
     return {ds(Dataspace::V0_SRGB),
@@ -297,6 +299,8 @@ std::vector<unsigned long long> typicalUsages() {
             bu(BufferUsage::GPU_RENDER_TARGET) | 0x10000000ULL | 0x1000000000000ULL,
             0};
 }
+
+namespace {
 
 std::vector<int> smallCodes() {
     std::vector<int> values;

@@ -31,6 +31,11 @@ struct Workload {
 
 const std::vector<Workload>& all();
 
+// The value lists of the flag-set workloads, for harnesses of their own (lean_main.cpp).
+std::vector<int> namedDataspaces();
+std::vector<int> unnamedDataspaces();
+std::vector<unsigned long long> typicalUsages();
+
 // Empty when every implementation agrees with the library on every text of every workload, else
 // the first mismatch.
 std::string firstMismatch();

@@ -21,8 +21,10 @@ template <typename E>
 constexpr bool tablesAreDerived() {
     using Info = EnumInfo<E>;
     constexpr detail::PoolSizes sizes = detail::poolSizes<Info>();
-    return detail::kPoolSizes<Info>.names == sizes.names && detail::kPoolSizes<Info>.finished == sizes.finished &&
-           detail::sameTable(detail::kTable<Info>, detail::compile<Info>());
+    for (std::size_t i = 0; i < detail::PoolSizes::kCount; ++i) {
+        if (detail::kPoolSizes<Info>.all()[i] != sizes.all()[i]) return false;
+    }
+    return detail::sameTable(detail::kTable<Info>, detail::compile<Info>());
 }
 
 // The sinks that make the returned string: one allocation, none when the text fits the string's

@@ -32,14 +32,15 @@ constexpr Names makeNames() {
 
 inline constexpr Names kNames = makeNames();
 
-// A zero-valued member, the 64 single bits, then overlapping pairs of bits, and an alias last: runs
-// of listed members cross the boundary between the first and second 64-member words.
+// A zero-valued member, the 64 single bits, overlapping pairs of bits, members whose two bits lie 15
+// apart, and an alias last: windows of many members, and members that are segments of their own.
 constexpr std::array<korvane::hardware::graphics::common::V1_0::Member<Wide>, 100> makeMembers() {
     std::array<korvane::hardware::graphics::common::V1_0::Member<Wide>, 100> members{};
     for (std::size_t i = 0; i < members.size(); ++i) {
         unsigned long long value = 0;
         if (i >= 1 && i <= 64) value = 1ULL << (i - 1);
         if (i > 64) value = 3ULL << (2 * (i - 65) % 63);
+        if (i >= 90 && i < 99) value = 0x8001ULL << (5 * (i - 90));
         if (i == 99) value = 1ULL << 4;
         members[i] = {std::string_view(kNames.text[i], 3), static_cast<Wide>(value)};
     }
@@ -61,7 +62,18 @@ namespace gfx = korvane::hardware::graphics::common::V1_0;
 using wide::Wide;
 using Info = gfx::EnumInfo<Wide>;
 
-static_assert(gfx::detail::CompiledTable<Info>::kWords == 2);
+// Both kinds of segment are swept: windows, and members of their own.
+constexpr bool hasBothKindsOfSegment() {
+    using Table = gfx::detail::CompiledTable<Info>;
+    bool window = false;
+    bool own = false;
+    for (const auto width : gfx::detail::kTable<Info>.segmentWidth) {
+        window = window || width != Table::kNoWindow;
+        own = own || width == Table::kNoWindow;
+    }
+    return window && own;
+}
+static_assert(hasBothKindsOfSegment());
 
 std::string flagSetText(unsigned long long bits) {
     return gfx::detail::withFlagSetText<Info>(

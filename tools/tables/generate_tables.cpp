@@ -120,8 +120,10 @@ void writeTable(std::string& out) {
     const std::string info = "EnumInfo<" + std::string(gfx::typeName<E>()) + ">";
     constexpr auto sizes = gfx::detail::poolSizes<Info>();
     static constexpr auto table = gfx::detail::compile<Info>();
-    out += "template <>\ninline constexpr PoolSizes kPoolSizes<" + info + "> = {" + std::to_string(sizes.names) + ", " +
-           std::to_string(sizes.finished) + "};\n";
+    out += "template <>\ninline constexpr PoolSizes kPoolSizes<" + info + "> = {";
+    const auto all = sizes.all();
+    for (std::size_t i = 0; i < all.size(); ++i) out += (i == 0 ? "" : ", ") + std::to_string(all[i]);
+    out += "};\n";
     out += "template <>\ninline constexpr CompiledTable<" + info + "> kTable<" + info + "> = {\n";
     gfx::detail::forEachField(
         [&](const char* name, const auto& field) {

@@ -5,20 +5,23 @@
 // Each member table (members.h) is compiled, at compile time, into the shapes the two texts want:
 //
 //   - a pool holding every member's text preceded by its separator, in declaration order
-//     (" | UNKNOWN | ARBITRARY | ..."), so that a run of consecutive listed members is one copy;
-//   - for each 4-bit digit of the value and each of its 16 patterns, the set of members that have
-//     a bit there; a member is listed unless it has a bit that the value lacks, so the listed
-//     members of any value are found with one lookup per digit instead of a test per member;
+//     (" | UNKNOWN | ARBITRARY | ...");
+//   - the members cut, in declaration order, into segments: a window is a run of members whose
+//     bits all lie within four bits (CPU_READ_*, the standards, the transfers), and holds, for each
+//     pattern of those bits in a value, the finished text of the members listed and the bits they
+//     cover; a member whose own bits spread wider (a combination such as V0_SRGB) is a segment of
+//     its own, listed when the value holds all its bits. A flag-set text is then one lookup and
+//     one copy per window and one test per other member, in a loop unrolled when compiled;
 //   - the flag-set text of every member value, finished: most values in real dumps are exactly a
 //     named combination, and their text is then one copy;
 //   - for the single-value text (and to find those finished texts), the first-declared member of
 //     each small value (a direct index), and of the other values (a small hash table).
 //
-// Member sets are as wide as the table needs: one word of the narrowest unsigned type up to 64
-// members, several 64-bit words beyond. A text is handed to a sink as characters and a length: a
-// member's name or finished text straight from the tables, any other text written once into a
-// buffer on the stack (measuring it first would walk its members twice, which costs more than the
-// one copy the sink makes). The sink puts it into a string, a caller's buffer or a formatter's.
+// The package's own tables are committed as constant data (tables.h, from the generator in
+// tools/tables), so that a consumer's compiler reads them instead of deriving them. A text is
+// handed to a sink as characters and a length: a member's name or finished text straight from the
+// tables, any other text written once into the sink's own room when it lends enough, else into a
+// buffer on the stack. The sink puts it into a string, a caller's buffer or a formatter's.
 //
 // Everything is a template over a member table `Info` (an EnumInfo: `Type` and `members`), so that
 // other tables, larger ones among them, go through the very same code. Not part of the interface.
@@ -28,11 +31,13 @@
 
 #include <korvane/hardware/graphics/common/1.0/export.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 #include <korvane/hardware/details/to_hex_string.h>
 #include <korvane/hardware/graphics/common/1.0/members.h>
@@ -41,12 +46,6 @@ namespace korvane::hardware::graphics::common::V1_0::detail {
 
 inline constexpr char kSeparator[] = " | ";
 inline constexpr std::size_t kSeparatorSize = sizeof(kSeparator) - 1;
-
-// The narrowest unsigned type that holds `count` members' bits (a 64-bit word per 64 beyond that).
-template <std::size_t count>
-using MemberWord = std::conditional_t<
-    count <= 8, std::uint8_t,
-    std::conditional_t<count <= 16, std::uint16_t, std::conditional_t<count <= 32, std::uint32_t, std::uint64_t>>>;
 
 // The flag-set text of `set` by the rule, member by member: for the finished texts computed at
 // compile time. Its length, and (when `out` is not null) its characters.
@@ -98,22 +97,108 @@ constexpr bool isFirstOfItsValue(std::size_t i) {
     return true;
 }
 
-// The sizes of a table's two pools of text: every member's piece, and the finished texts.
+// A flag-set text lists the members in declaration order, so they are read in segments of
+// consecutive members: a window is a run of members whose bits all lie in one span of
+// kWindowBits bits (zero-valued members anywhere), whose listed members and their text follow from
+// those bits of the value by one lookup; any other member (one whose own bits span more) is a
+// segment of its own, listed when the value has all its bits.
+inline constexpr std::size_t kWindowBits = 4;
+inline constexpr std::size_t kWindowPatterns = std::size_t{1} << kWindowBits;
+
+template <typename U>
+constexpr std::size_t lowestBitOf(U bits) {
+    std::size_t bit = 0;
+    while (((bits >> bit) & 1U) == 0) ++bit;
+    return bit;
+}
+
+template <typename U>
+constexpr bool fitsAWindow(U bits) {
+    return bits == 0 || (bits >> lowestBitOf(bits)) < kWindowPatterns;
+}
+
+// Calls f(first, end, isWindow, windowBits) for each segment of Info's members, in order.
+template <typename Info, typename F>
+constexpr void forEachSegment(F&& f) {
+    using U = UnsignedBits<typename Info::Type>;
+    std::size_t first = 0;
+    U bits = 0;
+    bool open = false;  // a window is being gathered from `first`
+    for (std::size_t i = 0; i < Info::members.size(); ++i) {
+        const auto value = static_cast<U>(Info::members[i].value);
+        if (open && fitsAWindow(static_cast<U>(bits | value))) {
+            bits = static_cast<U>(bits | value);
+            continue;
+        }
+        if (open) f(first, i, true, bits);
+        open = fitsAWindow(value);
+        first = i;
+        bits = value;
+        if (!open) f(i, i + 1, false, value);
+    }
+    if (open) f(first, Info::members.size(), true, bits);
+}
+
+// Whether a member of a window whose lowest bit is `low` is listed when the window's bits of the
+// value are `pattern`: when it has no bit that the pattern lacks.
+template <typename Info>
+constexpr bool listedInWindow(std::size_t member, std::size_t low, std::size_t pattern) {
+    using U = UnsignedBits<typename Info::Type>;
+    const auto value = static_cast<U>(Info::members[member].value);
+    return ((value >> low) & ~static_cast<U>(pattern)) == 0;
+}
+
+template <typename U>
+constexpr std::size_t windowLow(U bits) {
+    return bits == 0 ? 0 : lowestBitOf(bits);
+}
+
+// The number of bits a window reads: from its lowest bit to its highest (none for a window of
+// zero-valued members only), so that it has as many patterns as its bits can make.
+template <typename U>
+constexpr std::size_t windowWidth(U bits) {
+    std::size_t width = 0;
+    for (U rest = static_cast<U>(bits >> windowLow(bits)); rest != 0; rest = static_cast<U>(rest >> 1)) ++width;
+    return width;
+}
+
+// The sizes of a table's arrays: every member's piece, the finished texts, the segments, the
+// windows among them and their texts.
 struct PoolSizes {
     std::size_t names = 0;
     std::size_t finished = 0;
+    std::size_t segments = 0;
+    std::size_t patterns = 0;
+    std::size_t windowTexts = 0;
+
+    // Every size, in declaration order: what the generated tables write and compare.
+    static constexpr std::size_t kCount = 5;
+    constexpr std::array<std::size_t, kCount> all() const { return {names, finished, segments, patterns, windowTexts}; }
 };
 
 template <typename Info>
 constexpr PoolSizes poolSizes() {
+    using U = UnsignedBits<typename Info::Type>;
     PoolSizes sizes;
     for (std::size_t i = 0; i < Info::members.size(); ++i) {
         sizes.names += kSeparatorSize + Info::members[i].name.size();
         if (isFirstOfItsValue<Info>(i)) {
-            sizes.finished +=
-                slowFlagSetText<Info>(static_cast<UnsignedBits<typename Info::Type>>(Info::members[i].value), nullptr);
+            sizes.finished += slowFlagSetText<Info>(static_cast<U>(Info::members[i].value), nullptr);
         }
     }
+    forEachSegment<Info>([&](std::size_t first, std::size_t end, bool isWindow, U bits) {
+        ++sizes.segments;
+        if (!isWindow) return;
+        const std::size_t patterns = std::size_t{1} << windowWidth(bits);
+        sizes.patterns += patterns;
+        for (std::size_t pattern = 0; pattern < patterns; ++pattern) {
+            for (std::size_t m = first; m < end; ++m) {
+                if (listedInWindow<Info>(m, windowLow(bits), pattern)) {
+                    sizes.windowTexts += kSeparatorSize + Info::members[m].name.size();
+                }
+            }
+        }
+    });
     return sizes;
 }
 
@@ -127,40 +212,35 @@ inline constexpr PoolSizes kPoolSizes = poolSizes<Info>();
 template <typename Info>
 struct CompiledTable {
     static constexpr std::size_t kSize = Info::members.size();
-    // The value is read in digits of kDigitBits; each digit's table has 2^kDigitBits sets.
-    static constexpr std::size_t kDigitBits = sizeof(UnsignedBits<typename Info::Type>) > 4 ? 8 : 4;
-    static constexpr std::size_t kPatterns = std::size_t{1} << kDigitBits;
-    static constexpr std::size_t kDigits = 8 * sizeof(UnsignedBits<typename Info::Type>) / kDigitBits;
-    static constexpr std::size_t kWordBits = 64;
-    static constexpr std::size_t kWords = (kSize + kWordBits - 1) / kWordBits;
     // Values below this are looked up directly; most members of the code types are small.
     static constexpr std::size_t kDirect = 64;
     static constexpr PoolSizes kPools = kPoolSizes<Info>;
     static_assert(kPools.names <= std::numeric_limits<std::uint16_t>::max() &&
-                      kPools.finished <= std::numeric_limits<std::uint16_t>::max(),
+                      kPools.finished <= std::numeric_limits<std::uint16_t>::max() &&
+                      kPools.windowTexts <= std::numeric_limits<std::uint16_t>::max(),
                   "pool offsets are 16-bit");
-    using Word = MemberWord<kSize>;
     using Index = std::conditional_t<(kSize < 255), std::uint8_t, std::uint16_t>;
     static constexpr Index kNone = std::numeric_limits<Index>::max();
 
-    // Runs are copied in 16-byte blocks into a buffer with room to spare, so the pool has 16
-    // bytes to spare too.
-    static constexpr std::size_t kBlock = 16;
+    // Texts are copied in blocks of kBlock bytes, into a buffer with room to spare, so the pools
+    // have a block to spare too.
+    static constexpr std::size_t kBlock = 64;
     UnsignedBits<typename Info::Type> values[kSize] = {};
     char pool[kPools.names + kBlock] = {};
-
-    // Which set bits a flag-set text leaves over: a bit that no member has, always; a bit that some
-    // member has on its own (a single-bit member), never, since that member is then listed; any
-    // other bit only when no listed member has it, which is the one case that needs a test.
-    UnsignedBits<typename Info::Type> uncoverable = 0;
-    UnsignedBits<typename Info::Type> ambiguous = 0;
     std::uint16_t offsets[kSize + 1] = {};  // member i's piece is pool[offsets[i], offsets[i + 1])
-    Word havingBits[kDigits][kPatterns][kWords] = {};
-    // Members with a bit in each 32-bit half: one lookup for a half of the value that is zero,
-    // which the high half of most 64-bit values is.
-    static constexpr std::size_t kHalves = (sizeof(UnsignedBits<typename Info::Type>) + 3) / 4;
-    static constexpr std::size_t kDigitsPerHalf = kDigits / kHalves;
-    Word havingInHalf[kHalves][kWords] = {};  // members with a bit among pattern x of digit k
+
+    // Segment k starts at member segmentFirst[k]. A window reads segmentWidth[k] bits from bit
+    // segmentLow[k]; its pattern p is pattern j = segmentPatterns[k] + p of all windows, which lists
+    // the text windowTexts[windowAt[j], windowAt[j + 1]) and covers the window's bits windowCovered[j]. A
+    // member of its own has the width kNoWindow.
+    static constexpr std::uint8_t kNoWindow = 0xff;
+    Index segmentFirst[kPools.segments] = {};
+    std::uint8_t segmentLow[kPools.segments] = {};
+    std::uint8_t segmentWidth[kPools.segments] = {};
+    std::uint16_t segmentPatterns[kPools.segments] = {};
+    std::uint16_t windowAt[kPools.patterns + 1] = {};
+    std::uint8_t windowCovered[kPools.patterns + 1] = {};  // as the window's bits, from segmentLow
+    char windowTexts[kPools.windowTexts + kBlock] = {};
 
     // The finished flag-set text of member i's value is finished[finishedAt[i], finishedAt[i + 1]),
     // for the first member of each value (empty for later aliases).
@@ -184,7 +264,7 @@ struct CompiledTable {
     // The longest text of either form: every member, a leftover and the echo.
     static constexpr std::size_t kMaxLength =
         kPools.names + 2 * details::internal::kMaxHexLength<UnsignedBits<typename Info::Type>> + 2;
-    // A buffer for writeFlagSet: the longest text and a block to spare.
+    // A buffer for writeUnnamedFlagSet: the longest text and a block to spare.
     static constexpr std::size_t kBufferSize = kMaxLength + kBlock;
 };
 
@@ -192,7 +272,6 @@ template <typename Info>
 constexpr CompiledTable<Info> compile() {
     using Table = CompiledTable<Info>;
     using U = UnsignedBits<typename Info::Type>;
-    using Word = typename Table::Word;
     Table table;
     std::size_t offset = 0;
     std::size_t finished = 0;
@@ -206,44 +285,34 @@ constexpr CompiledTable<Info> compile() {
         if (isFirstOfItsValue<Info>(i)) finished += slowFlagSetText<Info>(table.values[i], table.finished + finished);
     }
     table.offsets[Table::kSize] = static_cast<std::uint16_t>(offset);
-    U coverable = 0;
-    U singleBits = 0;
-    for (const U value : table.values) {
-        coverable = static_cast<U>(coverable | value);
-        if (value != 0 && (value & (value - 1)) == 0) singleBits = static_cast<U>(singleBits | value);
-    }
-    table.uncoverable = static_cast<U>(~coverable);
-    table.ambiguous = static_cast<U>(coverable & ~singleBits);
     table.finishedAt[Table::kSize] = static_cast<std::uint16_t>(finished);
 
-    // Each pattern's set is the set of its lowest bit joined with that of the rest of the pattern.
-    for (std::size_t digit = 0; digit < Table::kDigits; ++digit) {
-        auto& sets = table.havingBits[digit];
-        for (std::size_t bit = 0; bit < Table::kDigitBits; ++bit) {
-            const auto mask = static_cast<U>(U{1} << (Table::kDigitBits * digit + bit));
-            for (std::size_t i = 0; i < Table::kSize; ++i) {
-                if ((table.values[i] & mask) == 0) continue;
-                Word& word = sets[std::size_t{1} << bit][i / Table::kWordBits];
-                word = static_cast<Word>(word | static_cast<Word>(1ULL << (i % Table::kWordBits)));
+    std::size_t segment = 0;
+    std::size_t at = 0;  // the next window's first pattern
+    std::size_t text = 0;
+    forEachSegment<Info>([&](std::size_t first, std::size_t end, bool isWindow, U bits) {
+        table.segmentFirst[segment] = static_cast<typename Table::Index>(first);
+        table.segmentLow[segment] = static_cast<std::uint8_t>(isWindow ? windowLow(bits) : 0);
+        table.segmentWidth[segment] = isWindow ? static_cast<std::uint8_t>(windowWidth(bits)) : Table::kNoWindow;
+        table.segmentPatterns[segment] = static_cast<std::uint16_t>(at);
+        ++segment;
+        if (!isWindow) return;
+        const std::size_t patterns = std::size_t{1} << windowWidth(bits);
+        for (std::size_t pattern = 0; pattern < patterns; ++pattern) {
+            table.windowAt[at + pattern] = static_cast<std::uint16_t>(text);
+            U covered = 0;
+            for (std::size_t m = first; m < end; ++m) {
+                if (!listedInWindow<Info>(m, windowLow(bits), pattern)) continue;
+                covered = static_cast<U>(covered | table.values[m]);
+                for (std::size_t c = table.offsets[m]; c < table.offsets[m + 1]; ++c) {
+                    table.windowTexts[text++] = table.pool[c];
+                }
             }
+            table.windowCovered[at + pattern] = static_cast<std::uint8_t>(covered >> windowLow(bits));
         }
-        for (std::size_t pattern = 3; pattern < Table::kPatterns; ++pattern) {
-            const std::size_t lowest = pattern & (~pattern + 1);
-            if (lowest == pattern) continue;
-            for (std::size_t w = 0; w < Table::kWords; ++w) {
-                sets[pattern][w] = static_cast<Word>(sets[lowest][w] | sets[pattern - lowest][w]);
-            }
-        }
-    }
-
-    for (std::size_t half = 0; half < Table::kHalves; ++half) {
-        for (std::size_t digit = half * Table::kDigitsPerHalf; digit < (half + 1) * Table::kDigitsPerHalf; ++digit) {
-            for (std::size_t w = 0; w < Table::kWords; ++w) {
-                table.havingInHalf[half][w] =
-                    static_cast<Word>(table.havingInHalf[half][w] | table.havingBits[digit][Table::kPatterns - 1][w]);
-            }
-        }
-    }
+        at += patterns;
+    });
+    table.windowAt[at] = static_cast<std::uint16_t>(text);
 
     for (auto& index : table.direct) index = Table::kNone;
     for (auto& index : table.hashed) index = Table::kNone;
@@ -268,11 +337,14 @@ template <typename F, typename... Tables>
 constexpr void forEachField(F&& f, Tables&... tables) {
     f("values", tables.values...);
     f("pool", tables.pool...);
-    f("uncoverable", tables.uncoverable...);
-    f("ambiguous", tables.ambiguous...);
     f("offsets", tables.offsets...);
-    f("havingBits", tables.havingBits...);
-    f("havingInHalf", tables.havingInHalf...);
+    f("segmentFirst", tables.segmentFirst...);
+    f("segmentLow", tables.segmentLow...);
+    f("segmentWidth", tables.segmentWidth...);
+    f("segmentPatterns", tables.segmentPatterns...);
+    f("windowAt", tables.windowAt...);
+    f("windowCovered", tables.windowCovered...);
+    f("windowTexts", tables.windowTexts...);
     f("finished", tables.finished...);
     f("finishedAt", tables.finishedAt...);
     f("direct", tables.direct...);
@@ -385,73 +457,176 @@ decltype(auto) withSingleValueText(typename Info::Type value, Sink&& sink) {
     });
 }
 
-// Writes the listed members (runs of consecutive declarations, each one span of the pool, which
-// holds the pieces with their separators in between), then the leftover and the echo, into a
-// buffer of Table::kBufferSize: a run is copied in whole blocks, whose spare end the next piece
-// overwrites.
+// Copies `size` characters (at most `longest`) in whole blocks, from a pool with a block to spare
+// into a buffer with a block to spare: the bytes past the end are overwritten by what follows, or
+// left as scratch. The block is the smallest of 16, 32 and 64 bytes that holds the longest text.
+template <std::size_t longest>
+[[gnu::always_inline]] inline char* copyBlocks(char* out, const char* from, std::size_t size) {
+    constexpr std::size_t kBlock = longest <= 16 ? 16 : longest <= 32 ? 32 : 64;
+    std::memcpy(out, from, kBlock);
+    if constexpr (longest > kBlock) {
+        for (std::size_t at = kBlock; at < size; at += kBlock) std::memcpy(out + at, from + at, kBlock);
+    }
+    return out + size;
+}
+
+// Whether a segment before segment k always lists a member (a zero-valued one is always listed),
+// so that every piece from segment k on follows another and keeps its separator.
 template <typename Info>
-char* writeFlagSet(char* out, UnsignedBits<typename Info::Type> set,
-                   const std::uint64_t (&listed)[CompiledTable<Info>::kWords]) {
+constexpr bool listsAMemberBefore(std::size_t k) {
+    constexpr const auto& table = kTable<Info>;
+    const std::size_t end = k < kPoolSizes<Info>.segments ? table.segmentFirst[k] : Info::members.size();
+    for (std::size_t m = 0; m < end; ++m) {
+        if (table.values[m] == 0) return true;
+    }
+    return false;
+}
+
+// The longest text of the window of segment k, and whether every pattern of it lists a member.
+template <typename Info>
+constexpr std::size_t longestWindowText(std::size_t k) {
+    constexpr const auto& table = kTable<Info>;
+    std::size_t longest = 0;
+    for (std::size_t p = 0; p < (std::size_t{1} << table.segmentWidth[k]); ++p) {
+        const std::size_t j = table.segmentPatterns[k] + p;
+        const std::size_t size = static_cast<std::size_t>(table.windowAt[j + 1] - table.windowAt[j]);
+        longest = size > longest ? size : longest;
+    }
+    return longest;
+}
+template <typename Info>
+constexpr bool alwaysListsInWindow(std::size_t k) {
+    constexpr const auto& table = kTable<Info>;
+    for (std::size_t p = 0; p < (std::size_t{1} << table.segmentWidth[k]); ++p) {
+        const std::size_t j = table.segmentPatterns[k] + p;
+        if (table.windowAt[j + 1] == table.windowAt[j]) return false;
+    }
+    return true;
+}
+
+// Writes the text [begin, end) of a pool of pieces, each led by its separator, as segment k's (a
+// text of at most `longest` characters, never empty when `nonEmpty`): the first piece of the whole
+// text without its separator.
+template <typename Info, std::size_t k, std::size_t longest, bool nonEmpty>
+[[gnu::always_inline]] inline char* writePieces(char* out, const char* first, const char* pool, std::size_t begin,
+                                                std::size_t end) {
+    if constexpr (!nonEmpty) {
+        if (begin == end) return out;
+    }
+    if constexpr (listsAMemberBefore<Info>(k)) {
+        return copyBlocks<longest>(out, pool + begin, end - begin);
+    } else {
+        const std::size_t skip = out == first ? kSeparatorSize : 0;
+        return copyBlocks<longest>(out, pool + begin + skip, end - begin - skip);
+    }
+}
+
+// Writes the listed members of segment k of Info's members, adding their bits to `covered`.
+template <typename Info, std::size_t k>
+[[gnu::always_inline]] inline char* writeSegment(char* out, const char* first, UnsignedBits<typename Info::Type> set,
+                                                 UnsignedBits<typename Info::Type>& covered) {
     using U = UnsignedBits<typename Info::Type>;
     using Table = CompiledTable<Info>;
     constexpr const Table& table = kTable<Info>;
-    constexpr std::size_t kWordBits = Table::kWordBits;
-    char* const first = out;
-    std::size_t skip = kSeparatorSize;  // the first piece has no separator before it
-    auto run = [&](std::size_t start, std::size_t end) {
-        const std::size_t begin = table.offsets[start] + skip;
-        const std::size_t size = table.offsets[end] - begin;
-        for (std::size_t at = 0; at < size; at += Table::kBlock) {
-            std::memcpy(out + at, table.pool + begin + at, Table::kBlock);
-        }
-        out += size;
-        skip = 0;
-    };
-    if constexpr (Table::kSize < kWordBits) {
-        // One word with a clear top bit: every run ends inside it.
-        for (std::uint64_t rest = listed[0]; rest != 0;) {
-            const int start = lowestBit(rest);
-            const int end = start + lowestBit(~(rest >> start));
-            run(static_cast<std::size_t>(start), static_cast<std::size_t>(end));
-            rest &= ~0ULL << end;
-        }
+    if constexpr (table.segmentWidth[k] != Table::kNoWindow) {
+        constexpr std::size_t kMask = (std::size_t{1} << table.segmentWidth[k]) - 1;
+        const std::size_t j = table.segmentPatterns[k] + (static_cast<std::size_t>(set >> table.segmentLow[k]) & kMask);
+        covered =
+            static_cast<U>(covered | static_cast<U>(static_cast<U>(table.windowCovered[j]) << table.segmentLow[k]));
+        return writePieces<Info, k, longestWindowText<Info>(k), alwaysListsInWindow<Info>(k)>(
+            out, first, table.windowTexts, table.windowAt[j], table.windowAt[j + 1]);
     } else {
-        // A run that reaches the end of a word continues into the next one.
-        std::size_t openStart = 0;
-        bool open = false;
-        for (std::size_t w = 0; w < Table::kWords; ++w) {
-            std::uint64_t rest = listed[w];
-            if (open && (rest & 1) == 0) {
-                open = false;
-                run(openStart, w * kWordBits);
+        constexpr std::size_t member = table.segmentFirst[k];
+        constexpr U value = table.values[member];
+        if ((set & value) != value) return out;
+        covered = static_cast<U>(covered | value);
+        return writePieces<Info, k, table.offsets[member + 1] - table.offsets[member], true>(
+            out, first, table.pool, table.offsets[member], table.offsets[member + 1]);
+    }
+}
+
+// Members of their own that follow each other are tested a vector at a time (the compiler's
+// vector extension: SSE2, NEON, or plain words where there is neither), so that a long run of
+// combinations that the value does not hold, which most values do not, costs a few instructions.
+typedef std::uint32_t Lanes32 __attribute__((vector_size(16)));
+typedef std::uint64_t Lanes64 __attribute__((vector_size(16)));
+template <typename U>
+using LanesOf = std::conditional_t<sizeof(U) == 8, Lanes64, Lanes32>;
+template <typename U>
+inline constexpr std::size_t kLanes = sizeof(U) >= 4 ? 16 / sizeof(U) : 1;
+
+// How many segments from segment k are members of their own, up to a vector's lanes.
+template <typename Info>
+constexpr std::size_t ownMembersFrom(std::size_t k) {
+    using Table = CompiledTable<Info>;
+    constexpr const Table& table = kTable<Info>;
+    std::size_t count = 0;
+    while (k + count < kPoolSizes<Info>.segments && table.segmentWidth[k + count] == Table::kNoWindow &&
+           count < kLanes<UnsignedBits<typename Info::Type>>) {
+        ++count;
+    }
+    return count;
+}
+
+// Whether the value holds all the bits of any of the `count` members of their own from segment k.
+template <typename Info, std::size_t k, std::size_t count>
+[[gnu::always_inline]] inline bool holdsAnyOf(UnsignedBits<typename Info::Type> set) {
+    using U = UnsignedBits<typename Info::Type>;
+    using Lanes = LanesOf<U>;
+    constexpr const auto& table = kTable<Info>;
+    // Lanes past `count` hold a value that only the value with every bit holds: a false hit, which
+    // the members' own tests then answer.
+    Lanes values = {};
+    for (std::size_t lane = 0; lane < kLanes<U>; ++lane) {
+        values[lane] = lane < count ? table.values[table.segmentFirst[k + lane]] : static_cast<U>(~U{0});
+    }
+    const Lanes held = (values & set) == values;
+    std::uint64_t words[2];
+    std::memcpy(words, &held, sizeof words);
+    return (words[0] | words[1]) != 0;
+}
+
+template <typename Info, std::size_t k, std::size_t... lane>
+[[gnu::always_inline]] inline char* writeOwnMembers(char* out, const char* first, UnsignedBits<typename Info::Type> set,
+                                                    UnsignedBits<typename Info::Type>& covered,
+                                                    std::index_sequence<lane...>) {
+    ((out = writeSegment<Info, k + lane>(out, first, set, covered)), ...);
+    return out;
+}
+
+// Writes the listed members of the segments from segment k on.
+template <typename Info, std::size_t k>
+[[gnu::always_inline]] inline char* writeSegmentsFrom(char* out, const char* first,
+                                                      UnsignedBits<typename Info::Type> set,
+                                                      UnsignedBits<typename Info::Type>& covered) {
+    if constexpr (k == kPoolSizes<Info>.segments) {
+        return out;
+    } else {
+        constexpr std::size_t kOwn = ownMembersFrom<Info>(k);
+        if constexpr (kOwn >= 2) {
+            if (holdsAnyOf<Info, k, kOwn>(set)) {
+                out = writeOwnMembers<Info, k>(out, first, set, covered, std::make_index_sequence<kOwn>{});
             }
-            while (rest != 0) {
-                const int start = lowestBit(rest);
-                const std::uint64_t unlisted = ~(rest >> start);
-                if (unlisted == 0 || start + lowestBit(unlisted) >= static_cast<int>(kWordBits)) {
-                    if (!open) openStart = w * kWordBits + static_cast<std::size_t>(start);
-                    open = true;
-                    break;
-                }
-                const int end = start + lowestBit(unlisted);
-                run(open ? openStart : w * kWordBits + static_cast<std::size_t>(start),
-                    w * kWordBits + static_cast<std::size_t>(end));
-                open = false;
-                rest &= ~0ULL << end;
-            }
+            return writeSegmentsFrom<Info, k + kOwn>(out, first, set, covered);
+        } else {
+            out = writeSegment<Info, k>(out, first, set, covered);
+            return writeSegmentsFrom<Info, k + 1>(out, first, set, covered);
         }
-        if (open) run(openStart, Table::kSize);
     }
-    auto leftover = static_cast<U>(set & table.uncoverable);
-    for (auto rest = static_cast<U>(set & table.ambiguous); rest != 0; rest = static_cast<U>(rest & (rest - 1))) {
-        const auto bit = static_cast<std::size_t>(lowestBit(rest));
-        const auto& having = table.havingBits[bit / Table::kDigitBits][std::size_t{1} << (bit % Table::kDigitBits)];
-        bool covered = false;
-        for (std::size_t w = 0; w < Table::kWords; ++w) covered = covered || (having[w] & listed[w]) != 0;
-        if (!covered) leftover = static_cast<U>(leftover | (U{1} << bit));
-    }
+}
+
+// Writes the flag-set text of `set`, a value that no member has, into `room`, which has
+// Table::kBufferSize bytes; returns its end. Segment by segment, in declaration order (the loop
+// over them unrolled, each segment's shape known when compiled), then the bits that no listed
+// member has, then the echo.
+template <typename Info>
+inline char* writeUnnamedFlagSet(UnsignedBits<typename Info::Type> set, char* room) {
+    using U = UnsignedBits<typename Info::Type>;
+    U covered = 0;
+    char* out = writeSegmentsFrom<Info, 0>(room, room, set, covered);
+    const auto leftover = static_cast<U>(set & ~covered);
     if (leftover != 0) {
-        if (out != first) out = copyPiece(out, kSeparator, kSeparatorSize);
+        if (out != room) out = copyPiece(out, kSeparator, kSeparatorSize);
         out = details::internal::writeHex(out, leftover);
     }
     *out++ = ' ';
@@ -459,34 +634,6 @@ char* writeFlagSet(char* out, UnsignedBits<typename Info::Type> set,
     out = details::internal::writeHex(out, set);
     *out++ = ')';
     return out;
-}
-
-// Writes the flag-set text of `set`, a value that no member has, into `room`, which has
-// Table::kBufferSize bytes; returns its end.
-template <typename Info>
-inline char* writeUnnamedFlagSet(UnsignedBits<typename Info::Type> set, char* room) {
-    using U = UnsignedBits<typename Info::Type>;
-    using Table = CompiledTable<Info>;
-    constexpr const Table& table = kTable<Info>;
-    // Listed: every member with no bit outside `set`.
-    std::uint64_t listed[Table::kWords] = {};
-    const auto missing = static_cast<U>(~set);
-    for (std::size_t half = 0; half < Table::kHalves; ++half) {
-        if (static_cast<std::uint32_t>(set >> (16 * half) >> (16 * half)) == 0) {
-            for (std::size_t w = 0; w < Table::kWords; ++w) listed[w] |= table.havingInHalf[half][w];
-            continue;
-        }
-        for (std::size_t digit = half * Table::kDigitsPerHalf; digit < (half + 1) * Table::kDigitsPerHalf; ++digit) {
-            const auto& having =
-                table.havingBits[digit][(missing >> (Table::kDigitBits * digit)) & (Table::kPatterns - 1)];
-            for (std::size_t w = 0; w < Table::kWords; ++w) listed[w] |= having[w];
-        }
-    }
-    for (std::size_t w = 0; w < Table::kWords; ++w) {
-        const std::size_t inWord = Table::kSize - w * Table::kWordBits;
-        listed[w] = ~listed[w] & (inWord >= Table::kWordBits ? ~0ULL : (1ULL << inWord) - 1);
-    }
-    return writeFlagSet<Info>(room, set, listed);
 }
 
 // writeUnnamedFlagSet, out of line: the header-only forms call it, so that a consumer's optimiser
