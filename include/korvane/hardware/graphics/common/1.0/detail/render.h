@@ -548,10 +548,6 @@ template <typename Info, std::size_t k>
 // Members of their own that follow each other are tested a vector at a time (the compiler's
 // vector extension: SSE2, NEON, or plain words where there is neither), so that a long run of
 // combinations that the value does not hold, which most values do not, costs a few instructions.
-typedef std::uint32_t Lanes32 __attribute__((vector_size(16)));
-typedef std::uint64_t Lanes64 __attribute__((vector_size(16)));
-template <typename U>
-using LanesOf = std::conditional_t<sizeof(U) == 8, Lanes64, Lanes32>;
 template <typename U>
 inline constexpr std::size_t kLanes = sizeof(U) >= 4 ? 16 / sizeof(U) : 1;
 
@@ -572,7 +568,7 @@ constexpr std::size_t ownMembersFrom(std::size_t k) {
 template <typename Info, std::size_t k, std::size_t count>
 [[gnu::always_inline]] inline bool holdsAnyOf(UnsignedBits<typename Info::Type> set) {
     using U = UnsignedBits<typename Info::Type>;
-    using Lanes = LanesOf<U>;
+    typedef U Lanes __attribute__((vector_size(16)));
     constexpr const auto& table = kTable<Info>;
     // Lanes past `count` hold a value that only the value with every bit holds: a false hit, which
     // the members' own tests then answer.
