@@ -8,6 +8,7 @@ the machine's other work only ever adds to it.
 
     python3 bench/compile_time.py                       # g++, -std=c++17
     python3 bench/compile_time.py --cxx clang++-16 --flags='-std=c++20 -stdlib=libc++ -fexperimental-library' --units format
+    python3 bench/compile_time.py --before /tmp/old/include   # another tree's headers, in the same rounds
 """
 
 import argparse
@@ -43,26 +44,37 @@ def main():
     parser.add_argument("--include", default=os.path.join(ROOT, "include"))
     parser.add_argument("--units", default="text,fmt", help="groups: " + ", ".join(GROUPS))
     parser.add_argument("--rounds", type=int, default=7)
+    parser.add_argument("--before", help="the include folder of an earlier tree, measured in the same rounds")
     args = parser.parse_args()
 
     pairs = [pair for group in args.units.split(",") for pair in GROUPS[group]]
     names = sorted({name for pair in pairs for name in pair})
-    times = {name: [] for name in names}
+    trees = {"now": args.include}
+    if args.before:
+        trees["before"] = args.before
+    times = {(tree, name): [] for tree in trees for name in names}
+    sizes = {}
     with tempfile.TemporaryDirectory() as scratch:
         for _ in range(args.rounds):
             for name in names:
-                command = [args.cxx, *args.flags.split(), "-O2", "-I", args.include, "-c",
-                           os.path.join(UNITS, name + ".cpp"), "-o", os.path.join(scratch, name + ".o")]
-                times[name].append(cpu_seconds(command))
-        sizes = {name: os.path.getsize(os.path.join(scratch, name + ".o")) for name in names}
+                for tree, include in trees.items():
+                    output = os.path.join(scratch, tree + "-" + name + ".o")
+                    command = [args.cxx, *args.flags.split(), "-O2", "-I", include, "-c",
+                               os.path.join(UNITS, name + ".cpp"), "-o", output]
+                    times[(tree, name)].append(cpu_seconds(command))
+                    sizes[(tree, name)] = os.path.getsize(output)
 
-    least = {name: min(values) for name, values in times.items()}
+    least = {key: min(values) for key, values in times.items()}
     print(f"{args.cxx} {args.flags} -O2, least CPU seconds of {args.rounds} rounds")
-    print("| unit | seconds | against | seconds | ratio | object bytes |")
-    print("|---|---|---|---|---|---|")
+    columns = [tree for tree in ("before", "now") if tree in trees]
+    print("| unit | against | " + " | ".join(f"{tree}: seconds | ratio | object bytes" for tree in columns) + " |")
+    print("|---|---|" + "---|---|---|" * len(columns))
     for unit, reference in pairs:
-        print(f"| {unit} | {least[unit]:.2f} | {reference} | {least[reference]:.2f} | "
-              f"{least[unit] / least[reference]:.2f}x | {sizes[unit]} |")
+        cells = []
+        for tree in columns:
+            cells.append(f"{least[(tree, unit)]:.2f} (against {least[(tree, reference)]:.2f}) | "
+                         f"{least[(tree, unit)] / least[(tree, reference)]:.2f}x | {sizes[(tree, unit)]}")
+        print(f"| {unit} | {reference} | " + " | ".join(cells) + " |")
     return 0
 
 

@@ -212,8 +212,16 @@ inline constexpr PoolSizes kPoolSizes = poolSizes<Info>();
 template <typename Info>
 struct CompiledTable {
     static constexpr std::size_t kSize = Info::members.size();
-    // Values below this are looked up directly; most members of the code types are small.
-    static constexpr std::size_t kDirect = 64;
+    // Values below this are looked up directly; most members of the code types are small. (No
+    // larger than the largest member value needs: a larger value is no member's.)
+    static constexpr std::size_t kDirect = [] {
+        std::size_t direct = 1;
+        for (const auto& member : Info::members) {
+            const auto value = static_cast<UnsignedBits<typename Info::Type>>(member.value);
+            if (value < 64 && value + 1 > direct) direct = static_cast<std::size_t>(value) + 1;
+        }
+        return direct;
+    }();
     static constexpr PoolSizes kPools = kPoolSizes<Info>;
     static_assert(kPools.names <= std::numeric_limits<std::uint16_t>::max() &&
                       kPools.finished <= std::numeric_limits<std::uint16_t>::max() &&
