@@ -57,7 +57,7 @@ private:
 
 std::string hexNumber(unsigned long long value) {
     char text[24];
-    std::snprintf(text, sizeof text, "0x%llx", value);
+    (void)std::snprintf(text, sizeof text, "0x%llx", value);
     return text;
 }
 

@@ -497,7 +497,7 @@ constexpr std::size_t longestWindowText(std::size_t k) {
     std::size_t longest = 0;
     for (std::size_t p = 0; p < (std::size_t{1} << table.segmentWidth[k]); ++p) {
         const std::size_t j = table.segmentPatterns[k] + p;
-        const std::size_t size = static_cast<std::size_t>(table.windowAt[j + 1] - table.windowAt[j]);
+        const auto size = static_cast<std::size_t>(table.windowAt[j + 1] - table.windowAt[j]);
         longest = size > longest ? size : longest;
     }
     return longest;
@@ -576,7 +576,7 @@ constexpr std::size_t ownMembersFrom(std::size_t k) {
 template <typename Info, std::size_t k, std::size_t count>
 [[gnu::always_inline]] inline bool holdsAnyOf(UnsignedBits<typename Info::Type> set) {
     using U = UnsignedBits<typename Info::Type>;
-    typedef U Lanes __attribute__((vector_size(16)));
+    using Lanes [[gnu::vector_size(16)]] = U;
     constexpr const auto& table = kTable<Info>;
     // Lanes past `count` hold a value that only the value with every bit holds: a false hit, which
     // the members' own tests then answer.
