@@ -163,7 +163,7 @@ constexpr std::size_t windowWidth(U bits) {
 }
 
 // The sizes of a table's arrays: every member's piece, the finished texts, the segments, the
-// windows among them and their texts.
+// patterns of all windows, and the windows' texts.
 struct PoolSizes {
     std::size_t names = 0;
     std::size_t finished = 0;
@@ -393,38 +393,6 @@ inline constexpr CompiledTable<Info> kTable = compile<Info>();
 
 namespace korvane::hardware::graphics::common::V1_0::detail {
 
-inline int lowestBit(std::uint64_t word) {
-    return __builtin_ctzll(word);
-}
-
-// Copies `size` characters, from sizeof(Word) to twice that, as two overlapping words.
-template <typename Word>
-inline void copyHeadAndTail(char* out, const char* from, std::size_t size) {
-    Word head[2];
-    Word tail[2];
-    constexpr std::size_t kHalf = sizeof head;
-    std::memcpy(head, from, kHalf);
-    std::memcpy(tail, from + size - kHalf, kHalf);
-    std::memcpy(out, head, kHalf);
-    std::memcpy(out + size - kHalf, tail, kHalf);
-}
-
-// Copies a piece of up to 32 characters without a library call; longer ones go to memcpy.
-inline char* copyPiece(char* out, const char* from, std::size_t size) {
-    if (size < 4) {
-        for (std::size_t i = 0; i < size; ++i) out[i] = from[i];
-    } else if (size < 8) {
-        copyHeadAndTail<std::uint16_t>(out, from, size);
-    } else if (size < 16) {
-        copyHeadAndTail<std::uint32_t>(out, from, size);
-    } else if (size <= 32) {
-        copyHeadAndTail<std::uint64_t>(out, from, size);
-    } else {
-        std::memcpy(out, from, size);
-    }
-    return out + size;
-}
-
 // The first member whose value is `bits`, or kNone.
 template <typename Info>
 std::size_t memberOf(UnsignedBits<typename Info::Type> bits) {
@@ -630,7 +598,10 @@ inline char* writeUnnamedFlagSet(UnsignedBits<typename Info::Type> set, char* ro
     char* out = writeSegmentsFrom<Info, 0>(room, room, set, covered);
     const auto leftover = static_cast<U>(set & ~covered);
     if (leftover != 0) {
-        if (out != room) out = copyPiece(out, kSeparator, kSeparatorSize);
+        if (out != room) {
+            std::memcpy(out, kSeparator, kSeparatorSize);
+            out += kSeparatorSize;
+        }
         out = details::internal::writeHex(out, leftover);
     }
     *out++ = ' ';
