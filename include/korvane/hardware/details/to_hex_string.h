@@ -85,8 +85,14 @@ constexpr char* writeHex(char* out, U bits, bool prefix = true) noexcept {
     }
     // The last one or two digits: no leading zero.
     if (bits > 0xf) {
-        p[-2] = kHexPairs[2 * bits];
-        p[-1] = kHexPairs[2 * bits + 1];
+        // One 16-bit move when run (measured: the same move in the loop above costs more than it
+        // saves, as it tips the inlining of toHexString).
+        if (__builtin_is_constant_evaluated()) {
+            p[-2] = kHexPairs[2 * bits];
+            p[-1] = kHexPairs[2 * bits + 1];
+        } else {
+            __builtin_memcpy(p - 2, kHexPairs + 2 * bits, 2);
+        }
     } else {
         p[-1] = kHexPairs[2 * bits + 1];
     }

@@ -480,6 +480,48 @@ constexpr bool alwaysListsInWindow(std::size_t k) {
     return true;
 }
 
+// The bits that some listed member covers whenever a value holds them: a bit of a window that
+// every pattern holding it covers (each standard, transfer and flag bit). The leftover is found
+// without tracking them: only the other bits a listed member covers are gathered as it is written.
+template <typename Info>
+constexpr UnsignedBits<typename Info::Type> alwaysCoveredBits() {
+    using U = UnsignedBits<typename Info::Type>;
+    using Table = CompiledTable<Info>;
+    constexpr const Table& table = kTable<Info>;
+    U always = 0;
+    for (std::size_t k = 0; k < kPoolSizes<Info>.segments; ++k) {
+        if (table.segmentWidth[k] == Table::kNoWindow) continue;
+        for (std::size_t bit = 0; bit < table.segmentWidth[k]; ++bit) {
+            bool covered = true;
+            for (std::size_t p = 0; p < (std::size_t{1} << table.segmentWidth[k]); ++p) {
+                const std::size_t j = table.segmentPatterns[k] + p;
+                if (((p >> bit) & 1U) != 0 && ((table.windowCovered[j] >> bit) & 1U) == 0) covered = false;
+            }
+            if (covered) always = static_cast<U>(always | (U{1} << (table.segmentLow[k] + bit)));
+        }
+    }
+    return always;
+}
+template <typename Info>
+inline constexpr UnsignedBits<typename Info::Type> kAlwaysCovered = alwaysCoveredBits<Info>();
+
+// Whether segment k, when it lists members, may cover a bit outside kAlwaysCovered.
+template <typename Info>
+constexpr bool coversOtherBits(std::size_t k) {
+    using U = UnsignedBits<typename Info::Type>;
+    using Table = CompiledTable<Info>;
+    constexpr const Table& table = kTable<Info>;
+    if (table.segmentWidth[k] == Table::kNoWindow) {
+        return (table.values[table.segmentFirst[k]] & ~kAlwaysCovered<Info>) != 0;
+    }
+    for (std::size_t p = 0; p < (std::size_t{1} << table.segmentWidth[k]); ++p) {
+        const auto covered = static_cast<U>(static_cast<U>(table.windowCovered[table.segmentPatterns[k] + p])
+                                            << table.segmentLow[k]);
+        if ((covered & ~kAlwaysCovered<Info>) != 0) return true;
+    }
+    return false;
+}
+
 // Writes the text [begin, end) of a pool of pieces, each led by its separator, as segment k's (a
 // text of at most `longest` characters, never empty when `nonEmpty`): the first piece of the whole
 // text without its separator.
@@ -497,7 +539,21 @@ template <typename Info, std::size_t k, std::size_t longest, bool nonEmpty>
     }
 }
 
-// Writes the listed members of segment k of Info's members, adding their bits to `covered`.
+// Writes segment k, a member of its own, when it is listed.
+template <typename Info, std::size_t k>
+[[gnu::always_inline]] inline char* writeOwnMember(char* out, const char* first, bool listed,
+                                                   UnsignedBits<typename Info::Type>& covered) {
+    using U = UnsignedBits<typename Info::Type>;
+    constexpr const auto& table = kTable<Info>;
+    constexpr std::size_t member = table.segmentFirst[k];
+    if (!listed) return out;
+    if constexpr (coversOtherBits<Info>(k)) covered = static_cast<U>(covered | table.values[member]);
+    return writePieces<Info, k, table.offsets[member + 1] - table.offsets[member], true>(
+        out, first, table.pool, table.offsets[member], table.offsets[member + 1]);
+}
+
+// Writes the listed members of segment k of Info's members, adding to `covered` the bits they cover
+// outside kAlwaysCovered.
 template <typename Info, std::size_t k>
 [[gnu::always_inline]] inline char* writeSegment(char* out, const char* first, UnsignedBits<typename Info::Type> set,
                                                  UnsignedBits<typename Info::Type>& covered) {
@@ -507,17 +563,15 @@ template <typename Info, std::size_t k>
     if constexpr (table.segmentWidth[k] != Table::kNoWindow) {
         constexpr std::size_t kMask = (std::size_t{1} << table.segmentWidth[k]) - 1;
         const std::size_t j = table.segmentPatterns[k] + (static_cast<std::size_t>(set >> table.segmentLow[k]) & kMask);
-        covered =
-            static_cast<U>(covered | static_cast<U>(static_cast<U>(table.windowCovered[j]) << table.segmentLow[k]));
+        if constexpr (coversOtherBits<Info>(k)) {
+            covered = static_cast<U>(covered |
+                                     static_cast<U>(static_cast<U>(table.windowCovered[j]) << table.segmentLow[k]));
+        }
         return writePieces<Info, k, longestWindowText<Info>(k), alwaysListsInWindow<Info>(k)>(
             out, first, table.windowTexts, table.windowAt[j], table.windowAt[j + 1]);
     } else {
-        constexpr std::size_t member = table.segmentFirst[k];
-        constexpr U value = table.values[member];
-        if ((set & value) != value) return out;
-        covered = static_cast<U>(covered | value);
-        return writePieces<Info, k, table.offsets[member + 1] - table.offsets[member], true>(
-            out, first, table.pool, table.offsets[member], table.offsets[member + 1]);
+        constexpr U value = table.values[table.segmentFirst[k]];
+        return writeOwnMember<Info, k>(out, first, (set & value) == value, covered);
     }
 }
 
@@ -540,29 +594,40 @@ constexpr std::size_t ownMembersFrom(std::size_t k) {
     return count;
 }
 
-// Whether the value holds all the bits of any of the `count` members of their own from segment k.
+// For each of the `count` members of their own from segment k, whether the value holds all its
+// bits: bit i of the mask is set when member k + i is listed.
 template <typename Info, std::size_t k, std::size_t count>
-[[gnu::always_inline]] inline bool holdsAnyOf(UnsignedBits<typename Info::Type> set) {
+[[gnu::always_inline]] inline unsigned heldMembers(UnsignedBits<typename Info::Type> set) {
     using U = UnsignedBits<typename Info::Type>;
     using Lanes [[gnu::vector_size(16)]] = U;
     constexpr const auto& table = kTable<Info>;
-    // Lanes past `count` hold a value that only the value with every bit holds: a false hit, which
-    // the members' own tests then answer.
+    // Lanes past `count` hold a value that only the value with every bit holds, and are not read.
     Lanes values = {};
     for (std::size_t lane = 0; lane < kLanes<U>; ++lane) {
         values[lane] = lane < count ? table.values[table.segmentFirst[k + lane]] : static_cast<U>(~U{0});
     }
     const Lanes held = (values & set) == values;
-    std::uint64_t words[2];
-    std::memcpy(words, &held, sizeof words);
-    return (words[0] | words[1]) != 0;
+#if defined(__SSE2__)
+    // One instruction gathers the lanes' top bits (the vector extension has no such operation).
+    if constexpr (sizeof(U) == 4) {
+        using Floats [[gnu::vector_size(16)]] = float;
+        return static_cast<unsigned>(__builtin_ia32_movmskps(reinterpret_cast<Floats>(held)));
+    } else {
+        using Doubles [[gnu::vector_size(16)]] = double;
+        return static_cast<unsigned>(__builtin_ia32_movmskpd(reinterpret_cast<Doubles>(held)));
+    }
+#else
+    unsigned mask = 0;
+    for (std::size_t lane = 0; lane < count; ++lane) mask |= static_cast<unsigned>(held[lane] & 1U) << lane;
+    return mask;
+#endif
 }
 
 template <typename Info, std::size_t k, std::size_t... lane>
-[[gnu::always_inline]] inline char* writeOwnMembers(char* out, const char* first, UnsignedBits<typename Info::Type> set,
+[[gnu::always_inline]] inline char* writeOwnMembers(char* out, const char* first, unsigned held,
                                                     UnsignedBits<typename Info::Type>& covered,
                                                     std::index_sequence<lane...>) {
-    ((out = writeSegment<Info, k + lane>(out, first, set, covered)), ...);
+    ((out = writeOwnMember<Info, k + lane>(out, first, ((held >> lane) & 1U) != 0, covered)), ...);
     return out;
 }
 
@@ -576,8 +641,9 @@ template <typename Info, std::size_t k>
     } else {
         constexpr std::size_t kOwn = ownMembersFrom<Info>(k);
         if constexpr (kOwn >= 2) {
-            if (holdsAnyOf<Info, k, kOwn>(set)) {
-                out = writeOwnMembers<Info, k>(out, first, set, covered, std::make_index_sequence<kOwn>{});
+            const unsigned held = heldMembers<Info, k, kOwn>(set);
+            if (held != 0) {
+                out = writeOwnMembers<Info, k>(out, first, held, covered, std::make_index_sequence<kOwn>{});
             }
             return writeSegmentsFrom<Info, k + kOwn>(out, first, set, covered);
         } else {
@@ -596,7 +662,7 @@ inline char* writeUnnamedFlagSet(UnsignedBits<typename Info::Type> set, char* ro
     using U = UnsignedBits<typename Info::Type>;
     U covered = 0;
     char* out = writeSegmentsFrom<Info, 0>(room, room, set, covered);
-    const auto leftover = static_cast<U>(set & ~covered);
+    const auto leftover = static_cast<U>(set & ~covered & ~kAlwaysCovered<Info>);
     if (leftover != 0) {
         if (out != room) {
             std::memcpy(out, kSeparator, kSeparatorSize);
