@@ -42,7 +42,12 @@ template <typename E>
 void checkRange(std::uint64_t first, std::uint64_t last) {
     const std::string_view type = gfx::typeName<E>();
     char buffer[2048];
+    // With room for any text: built as C++23, appendTo writes into the spare capacity in place (the
+    // other path, through the stack, is the one toChars takes into a tight buffer below).
+    constexpr std::size_t kRoom = 4096;
+    static_assert(gfx::detail::CompiledTable<gfx::EnumInfo<E>>::kBufferSize <= kRoom);
     std::string appended;
+    appended.reserve(kRoom);
     for (std::uint64_t raw = first; raw < last; ++raw) {
         const auto bits = static_cast<std::uint32_t>(raw);
         const auto value = static_cast<int>(bits);

@@ -35,6 +35,14 @@ TEST_P(EveryForm, GivesTheExportedTexts) {
             appendTo(appended, value);
             appendTo<E>(appended, bits);
             ASSERT_EQ(appended, "prefix:" + single + flags) << where;
+            // With spare capacity for any text (where the standard library lends it, C++23's
+            // resize_and_overwrite, the text is written there in place).
+            std::string roomy;
+            roomy.reserve(4096);
+            roomy = "prefix:";
+            appendTo<E>(roomy, bits);
+            appendTo(roomy, value);
+            ASSERT_EQ(roomy, "prefix:" + flags + single) << where;
 
             const auto [singleEnd, singleError] = toChars(buffer, buffer + sizeof buffer, value);
             ASSERT_EQ(singleError, std::errc{}) << where;

@@ -43,6 +43,19 @@ namespace detail {
 struct AppendTo {
     std::string& out;
     void operator()(const char* text, std::size_t size) const { out.append(text, size); }
+#if defined(__cpp_lib_string_resize_and_overwrite)
+    // A string with spare capacity for any text of the type lends it through C++23's
+    // resize_and_overwrite, which does not fill it first: the text is written there in place,
+    // without a second copy. (Before C++23 a string has no way to lend it unfilled.)
+    bool hasRoom(std::size_t size) const { return out.capacity() - out.size() >= size; }
+    template <typename Write>
+    void writeInRoom(std::size_t size, Write&& write) const {
+        const std::size_t old = out.size();
+        out.resize_and_overwrite(old + size, [&](char* data, std::size_t) {
+            return static_cast<std::size_t>(write(data + old) - data);
+        });
+    }
+#endif
 };
 
 struct CopyTo {
@@ -54,8 +67,11 @@ struct CopyTo {
         return {first + size, std::errc{}};
     }
     // A buffer with room for any text of the type is written in place, without a second copy.
-    char* room(std::size_t size) const { return static_cast<std::size_t>(last - first) >= size ? first : nullptr; }
-    static std::to_chars_result written(char* end) { return {end, std::errc{}}; }
+    bool hasRoom(std::size_t size) const { return static_cast<std::size_t>(last - first) >= size; }
+    template <typename Write>
+    std::to_chars_result writeInRoom(std::size_t, Write&& write) const {
+        return {write(first), std::errc{}};
+    }
 };
 
 }  // namespace detail
@@ -67,7 +83,8 @@ void appendTo(std::string& out, E value) {
     detail::withSingleValueText<EnumInfo<E>>(value, detail::AppendTo{out});
 }
 
-// Appends the flag-set text of `bits` to `out`.
+// Appends the flag-set text of `bits` to `out` (in C++23, written in place when the string's spare
+// capacity holds the longest text of the type).
 template <typename E, typename Integer>
 void appendTo(std::string& out, Integer bits) {
     if constexpr (detail::acceptsFlagSetArgument<E, Integer>()) {

@@ -684,12 +684,13 @@ template <typename Info>
     return writeUnnamedFlagSet<Info>(set, room);
 }
 
-// A sink that can lend room to render in: room(size) is a place with `size` bytes to write, or
-// nullptr, and written(end) what the sink returns for the text that ends at `end`.
+// A sink that can lend room to render in: hasRoom(size) tells whether it has `size` bytes to
+// write in place, and then writeInRoom(size, write) calls write(room) with them, which returns the
+// text's end, and returns what the sink returns for that text.
 template <typename Sink, typename = void>
 struct LendsRoom : std::false_type {};
 template <typename Sink>
-struct LendsRoom<Sink, std::void_t<decltype(std::declval<const Sink&>().room(std::size_t{}))>> : std::true_type {};
+struct LendsRoom<Sink, std::void_t<decltype(std::declval<const Sink&>().hasRoom(std::size_t{}))>> : std::true_type {};
 
 // Hands the flag-set text of `value` to sink(const char* text, std::size_t size): a member value's
 // finished text, or the text that `write` (writeUnnamedFlagSet or its out-of-line form) writes for
@@ -707,7 +708,9 @@ decltype(auto) withFlagSetText(Bits<typename Info::Type> value, Sink&& sink) {
                     static_cast<std::size_t>(table.finishedAt[member + 1] - table.finishedAt[member]));
     }
     if constexpr (LendsRoom<std::decay_t<Sink>>::value) {
-        if (char* const room = sink.room(Table::kBufferSize)) return sink.written(write(set, room));
+        if (sink.hasRoom(Table::kBufferSize)) {
+            return sink.writeInRoom(Table::kBufferSize, [set](char* room) { return write(set, room); });
+        }
     }
     char text[Table::kBufferSize];
     const char* const end = write(set, text);
