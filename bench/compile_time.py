@@ -4,7 +4,8 @@ compiled as a consumer would (-O2 -c), against the unit that uses only what it i
 
 The units are compiled in turn, round after round, so that a change in the machine's load falls on
 all of them alike; the time of a unit is the least CPU time (user and system) of its rounds, since
-the machine's other work only ever adds to it.
+the machine's other work only ever adds to it. A unit that others are measured against includes
+none of the package's headers, so with --before it is compiled once a round for both trees.
 
     python3 bench/compile_time.py                       # g++, -std=c++17
     python3 bench/compile_time.py --cxx clang++-16 --flags='-std=c++20 -stdlib=libc++ -fexperimental-library' --units format
@@ -49,6 +50,9 @@ def main():
 
     pairs = [pair for group in args.units.split(",") for pair in GROUPS[group]]
     names = sorted({name for pair in pairs for name in pair})
+    # A reference unit includes none of the package's headers: it is the same unit in every tree,
+    # compiled once a round and shared, so that both columns are divided by the same time.
+    references = {reference for _, reference in pairs}
     trees = {"now": args.include}
     if args.before:
         trees["before"] = args.before
@@ -58,13 +62,19 @@ def main():
         for _ in range(args.rounds):
             for name in names:
                 for tree, include in trees.items():
+                    if name in references and tree != "now":
+                        continue
                     output = os.path.join(scratch, tree + "-" + name + ".o")
                     command = [args.cxx, *args.flags.split(), "-O2", "-I", include, "-c",
                                os.path.join(UNITS, name + ".cpp"), "-o", output]
                     times[(tree, name)].append(cpu_seconds(command))
                     sizes[(tree, name)] = os.path.getsize(output)
 
-    least = {key: min(values) for key, values in times.items()}
+    least = {key: min(values) for key, values in times.items() if values}
+    for tree in trees:
+        for reference in references:
+            least[(tree, reference)] = least[("now", reference)]
+            sizes[(tree, reference)] = sizes[("now", reference)]
     print(f"{args.cxx} {args.flags} -O2, least CPU seconds of {args.rounds} rounds")
     columns = [tree for tree in ("before", "now") if tree in trees]
     print("| unit | against | " + " | ".join(f"{tree}: seconds | ratio | object bytes" for tree in columns) + " |")
