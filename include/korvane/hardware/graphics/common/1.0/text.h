@@ -47,13 +47,14 @@ struct AppendTo {
     // A string with spare capacity for any text of the type lends it through C++23's
     // resize_and_overwrite, which does not fill it first: the text is written there in place,
     // without a second copy. (Before C++23 a string has no way to lend it unfilled.)
-    bool hasRoom(std::size_t size) const { return out.capacity() - out.size() >= size; }
+    bool hasRoom(std::size_t size) const {
+        return out.capacity() - out.size() >= size;
+    }
     template <typename Write>
     void writeInRoom(std::size_t size, Write&& write) const {
         const std::size_t old = out.size();
-        out.resize_and_overwrite(old + size, [&](char* data, std::size_t) {
-            return static_cast<std::size_t>(write(data + old) - data);
-        });
+        out.resize_and_overwrite(
+            old + size, [&](char* data, std::size_t) { return static_cast<std::size_t>(write(data + old) - data); });
     }
 #endif
 };

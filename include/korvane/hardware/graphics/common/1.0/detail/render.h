@@ -515,8 +515,8 @@ constexpr bool coversOtherBits(std::size_t k) {
         return (table.values[table.segmentFirst[k]] & ~kAlwaysCovered<Info>) != 0;
     }
     for (std::size_t p = 0; p < (std::size_t{1} << table.segmentWidth[k]); ++p) {
-        const auto covered = static_cast<U>(static_cast<U>(table.windowCovered[table.segmentPatterns[k] + p])
-                                            << table.segmentLow[k]);
+        const auto covered =
+            static_cast<U>(static_cast<U>(table.windowCovered[table.segmentPatterns[k] + p]) << table.segmentLow[k]);
         if ((covered & ~kAlwaysCovered<Info>) != 0) return true;
     }
     return false;
@@ -564,8 +564,8 @@ template <typename Info, std::size_t k>
         constexpr std::size_t kMask = (std::size_t{1} << table.segmentWidth[k]) - 1;
         const std::size_t j = table.segmentPatterns[k] + (static_cast<std::size_t>(set >> table.segmentLow[k]) & kMask);
         if constexpr (coversOtherBits<Info>(k)) {
-            covered = static_cast<U>(covered |
-                                     static_cast<U>(static_cast<U>(table.windowCovered[j]) << table.segmentLow[k]));
+            covered =
+                static_cast<U>(covered | static_cast<U>(static_cast<U>(table.windowCovered[j]) << table.segmentLow[k]));
         }
         return writePieces<Info, k, longestWindowText<Info>(k), alwaysListsInWindow<Info>(k)>(
             out, first, table.windowTexts, table.windowAt[j], table.windowAt[j + 1]);
