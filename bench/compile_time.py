@@ -56,25 +56,22 @@ def main():
     trees = {"now": args.include}
     if args.before:
         trees["before"] = args.before
-    times = {(tree, name): [] for tree in trees for name in names}
+
+    def measured(tree, name):
+        return ("now", name) if name in references else (tree, name)
+
+    times = {measured(tree, name): [] for name in names for tree in trees}
     sizes = {}
     with tempfile.TemporaryDirectory() as scratch:
         for _ in range(args.rounds):
-            for name in names:
-                for tree, include in trees.items():
-                    if name in references and tree != "now":
-                        continue
-                    output = os.path.join(scratch, tree + "-" + name + ".o")
-                    command = [args.cxx, *args.flags.split(), "-O2", "-I", include, "-c",
-                               os.path.join(UNITS, name + ".cpp"), "-o", output]
-                    times[(tree, name)].append(cpu_seconds(command))
-                    sizes[(tree, name)] = os.path.getsize(output)
+            for tree, name in times:
+                output = os.path.join(scratch, tree + "-" + name + ".o")
+                command = [args.cxx, *args.flags.split(), "-O2", "-I", trees[tree], "-c",
+                           os.path.join(UNITS, name + ".cpp"), "-o", output]
+                times[(tree, name)].append(cpu_seconds(command))
+                sizes[(tree, name)] = os.path.getsize(output)
 
-    least = {key: min(values) for key, values in times.items() if values}
-    for tree in trees:
-        for reference in references:
-            least[(tree, reference)] = least[("now", reference)]
-            sizes[(tree, reference)] = sizes[("now", reference)]
+    least = {key: min(values) for key, values in times.items()}
     print(f"{args.cxx} {args.flags} -O2, least CPU seconds of {args.rounds} rounds")
     columns = [tree for tree in ("before", "now") if tree in trees]
     print("| unit | against | " + " | ".join(f"{tree}: seconds | ratio | object bytes" for tree in columns) + " |")
@@ -82,8 +79,9 @@ def main():
     for unit, reference in pairs:
         cells = []
         for tree in columns:
-            cells.append(f"{least[(tree, unit)]:.2f} (against {least[(tree, reference)]:.2f}) | "
-                         f"{least[(tree, unit)] / least[(tree, reference)]:.2f}x | {sizes[(tree, unit)]}")
+            time, against = least[measured(tree, unit)], least[measured(tree, reference)]
+            cells.append(f"{time:.2f} (against {against:.2f}) | {time / against:.2f}x | "
+                         f"{sizes[measured(tree, unit)]}")
         print(f"| {unit} | {reference} | " + " | ".join(cells) + " |")
     return 0
 

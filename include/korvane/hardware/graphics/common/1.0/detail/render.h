@@ -458,26 +458,32 @@ constexpr bool listsAMemberBefore(std::size_t k) {
     return false;
 }
 
+// Calls f(p, j) for each pattern p of the window of segment k, j being its place among the
+// patterns of all windows. (The callers' lambdas name kTable<Info> rather than capture a
+// reference to it, which clang's static analyzer cannot follow.)
+template <typename Info, typename F>
+constexpr void forEachPattern(std::size_t k, F&& f) {
+    constexpr const auto& table = kTable<Info>;
+    for (std::size_t p = 0; p < (std::size_t{1} << table.segmentWidth[k]); ++p) f(p, table.segmentPatterns[k] + p);
+}
+
 // The longest text of the window of segment k, and whether every pattern of it lists a member.
 template <typename Info>
 constexpr std::size_t longestWindowText(std::size_t k) {
-    constexpr const auto& table = kTable<Info>;
     std::size_t longest = 0;
-    for (std::size_t p = 0; p < (std::size_t{1} << table.segmentWidth[k]); ++p) {
-        const std::size_t j = table.segmentPatterns[k] + p;
-        const auto size = static_cast<std::size_t>(table.windowAt[j + 1] - table.windowAt[j]);
+    forEachPattern<Info>(k, [&longest](std::size_t, std::size_t j) {
+        const auto size = static_cast<std::size_t>(kTable<Info>.windowAt[j + 1] - kTable<Info>.windowAt[j]);
         longest = size > longest ? size : longest;
-    }
+    });
     return longest;
 }
 template <typename Info>
 constexpr bool alwaysListsInWindow(std::size_t k) {
-    constexpr const auto& table = kTable<Info>;
-    for (std::size_t p = 0; p < (std::size_t{1} << table.segmentWidth[k]); ++p) {
-        const std::size_t j = table.segmentPatterns[k] + p;
-        if (table.windowAt[j + 1] == table.windowAt[j]) return false;
-    }
-    return true;
+    bool always = true;
+    forEachPattern<Info>(k, [&always](std::size_t, std::size_t j) {
+        always = always && kTable<Info>.windowAt[j + 1] != kTable<Info>.windowAt[j];
+    });
+    return always;
 }
 
 // The bits that some listed member covers whenever a value holds them: a bit of a window that
@@ -491,14 +497,11 @@ constexpr UnsignedBits<typename Info::Type> alwaysCoveredBits() {
     U always = 0;
     for (std::size_t k = 0; k < kPoolSizes<Info>.segments; ++k) {
         if (table.segmentWidth[k] == Table::kNoWindow) continue;
-        for (std::size_t bit = 0; bit < table.segmentWidth[k]; ++bit) {
-            bool covered = true;
-            for (std::size_t p = 0; p < (std::size_t{1} << table.segmentWidth[k]); ++p) {
-                const std::size_t j = table.segmentPatterns[k] + p;
-                if (((p >> bit) & 1U) != 0 && ((table.windowCovered[j] >> bit) & 1U) == 0) covered = false;
-            }
-            if (covered) always = static_cast<U>(always | (U{1} << (table.segmentLow[k] + bit)));
-        }
+        // A bit stays when each pattern either lacks it or covers it.
+        std::size_t window = (std::size_t{1} << table.segmentWidth[k]) - 1;
+        forEachPattern<Info>(k,
+                             [&window](std::size_t p, std::size_t j) { window &= kTable<Info>.windowCovered[j] | ~p; });
+        always = static_cast<U>(always | static_cast<U>(static_cast<U>(window) << table.segmentLow[k]));
     }
     return always;
 }
@@ -514,12 +517,13 @@ constexpr bool coversOtherBits(std::size_t k) {
     if (table.segmentWidth[k] == Table::kNoWindow) {
         return (table.values[table.segmentFirst[k]] & ~kAlwaysCovered<Info>) != 0;
     }
-    for (std::size_t p = 0; p < (std::size_t{1} << table.segmentWidth[k]); ++p) {
-        const auto covered =
-            static_cast<U>(static_cast<U>(table.windowCovered[table.segmentPatterns[k] + p]) << table.segmentLow[k]);
-        if ((covered & ~kAlwaysCovered<Info>) != 0) return true;
-    }
-    return false;
+    bool other = false;
+    const std::size_t low = table.segmentLow[k];
+    forEachPattern<Info>(k, [&other, low](std::size_t, std::size_t j) {
+        const auto covered = static_cast<U>(static_cast<U>(kTable<Info>.windowCovered[j]) << low);
+        other = other || (covered & ~kAlwaysCovered<Info>) != 0;
+    });
+    return other;
 }
 
 // Writes the text [begin, end) of a pool of pieces, each led by its separator, as segment k's (a
@@ -601,7 +605,8 @@ template <typename Info, std::size_t k, std::size_t count>
     using U = UnsignedBits<typename Info::Type>;
     using Lanes [[gnu::vector_size(16)]] = U;
     constexpr const auto& table = kTable<Info>;
-    // Lanes past `count` hold a value that only the value with every bit holds, and are not read.
+    // Lanes past `count` hold a value that only the value with every bit holds, so that they
+    // seldom make the mask non-zero; their bits of it are never read.
     Lanes values = {};
     for (std::size_t lane = 0; lane < kLanes<U>; ++lane) {
         values[lane] = lane < count ? table.values[table.segmentFirst[k + lane]] : static_cast<U>(~U{0});
