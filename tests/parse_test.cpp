@@ -105,6 +105,26 @@ TEST(ParseNumber, TheNumberRules) {
         {"1 2", ParseError::NotANumber, 0},
         {"0x-1", ParseError::NotANumber, 0},
         {"1e3", ParseError::NotANumber, 0},
+        // C integer suffixes, as a struct dump prints them:
+        {"1u", ParseError::None, 1},
+        {"0x133U", ParseError::None, 0x133},
+        {"0x8810000L", ParseError::None, 0x8810000},
+        {"7ul", ParseError::None, 7},
+        {"7Lu", ParseError::None, 7},
+        {"7ll", ParseError::None, 7},
+        {"7ULL", ParseError::None, 7},
+        {"7llU", ParseError::None, 7},
+        {"-1l", ParseError::None, 0xffffffff},
+        {" 5u\t", ParseError::None, 5},
+        {"0x1ffffffffu", ParseError::OutOfRange, 0},
+        {"u", ParseError::NotANumber, 0},
+        {"0xu", ParseError::NotANumber, 0},
+        {"7lL", ParseError::NotANumber, 0},
+        {"7uu", ParseError::NotANumber, 0},
+        {"7lul", ParseError::NotANumber, 0},
+        {"7lll", ParseError::NotANumber, 0},
+        {"7 u", ParseError::NotANumber, 0},
+        {"7f", ParseError::NotANumber, 0},
     };
     for (const auto& c : cases32) {
         const auto number = parseNumber<Dataspace>(c.text);
@@ -116,6 +136,8 @@ TEST(ParseNumber, TheNumberRules) {
     EXPECT_EQ(parseNumber<BufferUsage>("-1").error, ParseError::OutOfRange);
     EXPECT_EQ(parseNumber<BufferUsage>("0x10000000000000000").error, ParseError::OutOfRange);
     EXPECT_EQ(parseNumber<BufferUsage>("0x00000000000000000001").bits, 1u);
+    EXPECT_EQ(parseNumber<BufferUsage>("0xffff000000000000ULL").bits, 0xffff000000000000ULL);
+    EXPECT_EQ(parseNumber<BufferUsage>("18446744073709551615ull").bits, ~0ULL);
 }
 
 TEST(ReadFlagSet, NamesThePieceAndTheReason) {

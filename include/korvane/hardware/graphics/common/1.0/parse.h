@@ -10,12 +10,15 @@
 //   parseFlagSet<Hdr>("HDR10 (0x3)");              // std::nullopt: the echo disagrees
 //   parseNumber<Dataspace>("-1");                  // bits 0xffffffff
 //   parseNumber<Hdr>("0x100000000").error;         // ParseError::OutOfRange
+//   parseNumber<BufferUsage>("0x133ULL").bits;     // 0x133: a C integer suffix is allowed
 //
 // Numbers, everywhere (parseNumber, a piece or the echo of a flag-set text, a single value): white
 // space around them is ignored; "0x" or "0X" and hex digits are a bit pattern of the type's width,
 // with any number of leading zeros; decimal is an optional '-' and digits, from -2147483648 to
 // 4294967295 for the 32-bit types (above 2147483647 the bit pattern, as %u prints it) and from 0 to
-// 18446744073709551615 for BufferUsage. Nothing else is a number, and nothing is ever truncated.
+// 18446744073709551615 for BufferUsage. Either may end in a C integer suffix (u, l, ul, lu, ll,
+// ull, llu, in either case: "0x133u", "1ULL"), which changes nothing. Nothing else is a number, and
+// nothing is ever truncated.
 //
 // For every value v, parseFlagSet<T>(toString<T>(v)) == v and
 // parseValue<T>(toString(static_cast<T>(v))) == static_cast<T>(v).
@@ -86,6 +89,22 @@ constexpr unsigned hexDigit(char c) {
     return kHexDigits.value[static_cast<unsigned char>(c)];
 }
 
+// The length of the C integer suffix that ends `text`, 0 for none: u, l, ll, ul, lu, ull or llu, in
+// either case ("ll" as "ll" or "LL", as C has it).
+constexpr std::size_t integerSuffixLength(std::string_view text) {
+    const auto isU = [](char c) { return c == 'u' || c == 'U'; };
+    const auto isL = [](char c) { return c == 'l' || c == 'L'; };
+    std::size_t rest = text.size();
+    const bool unsignedFirst = rest > 0 && isU(text[rest - 1]);
+    if (unsignedFirst) --rest;
+    if (rest > 0 && isL(text[rest - 1])) {
+        const char l = text[--rest];
+        if (rest > 0 && text[rest - 1] == l) --rest;
+        if (!unsignedFirst && rest > 0 && isU(text[rest - 1])) --rest;
+    }
+    return text.size() - rest;
+}
+
 template <typename E>
 constexpr std::optional<E> memberNamed(std::string_view name) {
     for (const auto& member : members<E>()) {
@@ -103,6 +122,7 @@ template <typename E>
     constexpr bool wide = sizeof(U) == sizeof(unsigned long long);
     const auto refused = [](ParseError error) { return ParsedNumber<E>{0, error}; };
     text = detail::trim(text);
+    text.remove_suffix(detail::integerSuffixLength(text));
     if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         const std::string_view digits = text.substr(2);
         if (digits.empty()) return refused(ParseError::NotANumber);
