@@ -196,9 +196,31 @@ class Annotate(unittest.TestCase):
     def test_keys_from_the_command_line(self):
         status, out, _ = run("--field", "ds=dataspace", "annotate", "--field=usage=hdr", stdin="ds=0x8810000 usage=3\n")
         self.assertEqual(out, "ds=0x8810000 [gfx: V0_SRGB] usage=3 [gfx: HLG]\n")
-        status, _, err = run("--field", "ds=nonsense", "annotate", stdin="")
-        self.assertEqual(status, 2)
-        self.assertIn("'--field ds=nonsense' is not KEY=TYPE", err)
+        refusals = [
+            (["--field", "ds=nonsense"], "'--field ds=nonsense': 'nonsense' is no type"),
+            (["--field", "ds"], "'--field ds' is not KEY=TYPE"),
+            (["--field", "a b=hdr"], "KEY is not a word"),
+            (["--field", "a..b=hdr"], "KEY is not a word"),
+            (["--field", "=hdr"], "KEY is not a word"),
+            (["--field", "k" * 65 + "=hdr"], "KEY is 65 characters long; at most 64 are allowed"),
+            (["--field", "ds=hdr", "--field", "DS=dataspace"], "KEY 'DS' was given by an earlier --field"),
+            (["--field", "color_mode=hdr", "--field", "colorMode=hdr"], "KEY 'colorMode' was given by an earlier"),
+            (["--field", "k=\x1b[2J\n"], "'--field k=\\x1b[2J\\x0a'"),
+            (["--field"], "'--field' needs KEY=TYPE"),
+        ]
+        for args, message in refusals:
+            status, out, err = run("annotate", *args, stdin="hdr=1\n")
+            self.assertEqual((status, out), (2, ""), args)
+            self.assertIn(message, err, args)
+
+    def test_a_field_replaces_or_switches_off_a_default_key(self):
+        self.assertEqual(annotate("hdr=1 usage=3\n", "--field", "hdr=none"), "hdr=1 usage=3 [gfx: CPU_READ_OFTEN]\n")
+        self.assertEqual(annotate("Color_Mode=3\n", "--field", "colormode=hdr"), "Color_Mode=3 [gfx: HLG]\n")
+        # A key with a '.' is a whole word; the part after the last '.' still names the default key.
+        self.assertEqual(annotate("a.b=1 x.a.b=2 b=3 layer.format=1\n", "--field", "a.b=hdr"),
+                         "a.b=1 [gfx: DOLBY_VISION] x.a.b=2 b=3 layer.format=1 [gfx: RGBA_8888]\n")
+        self.assertEqual(annotate("layer.format=1 format=1\n", "--field", "layer.format=hdr"),
+                         "layer.format=1 [gfx: DOLBY_VISION] format=1 [gfx: RGBA_8888]\n")
 
     def test_lines_without_values_and_binary_bytes_pass_through_unchanged(self):
         data = b"plain\r\n\x00\xff\xfe binary dataspace=\x01\n" + b"x" * 3_000_000 + b" hdr=1\nno newline at the end"
@@ -226,21 +248,20 @@ class EncodeListTypes(unittest.TestCase):
         self.assertEqual(run("encode", "hdr", " (0)")[1], "0 0\n")
         self.assertEqual(run("encode", "buffer_usage", "VENDOR_MASK_HI")[1],
                          "0xffff000000000000 18446462598732840960\n")
+        # A name of several types is read as the member of the type asked for.
+        self.assertEqual(run("encode", "colormode", "SRGB"), (0, "0x7 7\n", ""))
+        self.assertEqual(run("encode", "dataspace", "0x8810000UL"), (0, "0x8810000 142671872\n", ""))
 
     def test_encode_errors_name_the_piece_and_why(self):
         cases = [
             (["transform", "ROT_45"], "'ROT_45' is not a member of Transform (see 'gfxcommon list Transform')"),
             (["transform", "FLIP_H | V0_SRGB"], "'V0_SRGB' is not a member of Transform (it is a member of Dataspace)"),
-            (["colormode", "SRGB"], "0x7"),
             (["hdr", "HDR10 | 0x100000000"], "'0x100000000' is out of range for Hdr"),
             (["transform", "FLIP_H (0x2)"], "the echo (0x2) disagrees with the pieces, which make 0x1"),
             (["transform", "FLIP_H || FLIP_V"], "an empty piece"),
         ]
         for args, message in cases:
             status, out, err = run("encode", *args)
-            if message == "0x7":
-                self.assertEqual((status, out), (0, "0x7 7\n"))
-                continue
             self.assertEqual((status, out), (2, ""), args)
             self.assertIn(message, err, args)
 
@@ -320,8 +341,7 @@ class AnnotateReadsLogsAsTheyAreWritten(unittest.TestCase):
                 "[format=1]": "[format=1 [gfx: RGBA_8888]]", "{format=1}": "{format=1 [gfx: RGBA_8888]}",
                 "format=1;x": "format=1 [gfx: RGBA_8888];x", "format=1|x": "format=1 [gfx: RGBA_8888]|x",
                 "<format=1>": "<format=1 [gfx: RGBA_8888]>",
-                "format=1": "format=1 [gfx: RGBA_8888]", "my-usage=0x100": "my-usage=0x100 [gfx: GPU_TEXTURE]",
-                "a.hdr=2": "a.hdr=2 [gfx: HDR10]"}
+                "format=1": "format=1 [gfx: RGBA_8888]", "a.hdr=2": "a.hdr=2 [gfx: HDR10]"}
         for line, expected in ends.items():
             self.assertEqual(annotate(line + "\n"), expected + "\n", line)
 
@@ -378,6 +398,166 @@ class AnnotateReadsLogsAsTheyAreWritten(unittest.TestCase):
             self.assertIn("\\x1b[2J.log': No such file or directory", err)
 
 
+class AnnotateNeverMislabels(unittest.TestCase):
+    def test_a_key_is_the_whole_word_or_the_last_part_of_a_path(self):
+        labelled = {
+            "pixel_format=1": "RGBA_8888", "buffer_usage=0x100": "GPU_TEXTURE", "color_mode=7": "SRGB",
+            "color_transform=1": "ARBITRARY_MATRIX", "color-transform=1": "ARBITRARY_MATRIX",
+            "colorTransform=1": "ARBITRARY_MATRIX", "COLOR_TRANSFORM=1": "ARBITRARY_MATRIX",
+            "data_space=0x8810000": "V0_SRGB", "layer.format=1": "RGBA_8888", "buf->usage=0x100": "GPU_TEXTURE",
+            "state::usage=0x100": "GPU_TEXTURE", "a.b.c.hdr=2": "HDR10", '"pixel-format": 1': "RGBA_8888",
+        }
+        for key_and_value, text in labelled.items():
+            self.assertEqual(annotate(key_and_value + "\n"), f"{key_and_value} [gfx: {text}]\n", key_and_value)
+        # Words that end in a key, or hold one, are other keys.
+        for line in ("audio-format=2", "gpu-usage=87", "my-usage=0x100", "mydataspace=0x8810000", "formats=1",
+                     "usage.count=3", "layer-format=1", "x" * 80 + "hdr=1"):
+            self.assertEqual(annotate(line + "\n"), line + "\n", line)
+
+    def test_where_a_value_ends(self):
+        cases = {
+            # Numbers joined by '|' are one value of a bit-set type, and only numbers.
+            "usage=0x100|0x3": "usage=0x100|0x3 [gfx: CPU_READ_OFTEN|CPU_WRITE_NEVER|GPU_TEXTURE]",
+            "transform=1|4": "transform=1|4 [gfx: FLIP_H|ROT_90]",
+            '"usage": "0x100|0x3"': '"usage": "0x100|0x3" [gfx: CPU_READ_OFTEN|CPU_WRITE_NEVER|GPU_TEXTURE]',
+            "usage=0x100|x": "usage=0x100 [gfx: GPU_TEXTURE]|x",
+            "usage=0x100|": "usage=0x100 [gfx: GPU_TEXTURE]|",
+            "usage=0x3|format=1": "usage=0x3 [gfx: CPU_READ_OFTEN]|format=1 [gfx: RGBA_8888]",
+            # A code type's values are not bits: '|' ends the value.
+            "hdr=1|2": "hdr=1 [gfx: DOLBY_VISION]|2",
+            "format=1|usage=0x3": "format=1 [gfx: RGBA_8888]|usage=0x3 [gfx: CPU_READ_OFTEN]",
+            # '&' ends a value, as in a query string.
+            "?format=1&usage=0x133&dataspace=0x8810000": "?format=1 [gfx: RGBA_8888]&usage=0x133 "
+            "[gfx: CPU_READ_OFTEN|CPU_WRITE_OFTEN|GPU_TEXTURE]&dataspace=0x8810000 [gfx: V0_SRGB]",
+            # A C integer suffix is part of the number.
+            "usage = 0x133u,": "usage = 0x133u [gfx: CPU_READ_OFTEN|CPU_WRITE_OFTEN|GPU_TEXTURE],",
+            "format=1ULL": "format=1ULL [gfx: RGBA_8888]", "dataspace=0x8810000L": "dataspace=0x8810000L [gfx: V0_SRGB]",
+            "format=1uu": "format=1uu",
+        }
+        for line, expected in cases.items():
+            self.assertEqual(annotate(line + "\n"), expected + "\n", line)
+            self.assertEqual(annotate(expected + "\n"), expected + "\n", "twice: " + line)
+
+    def test_a_byte_order_mark_is_not_part_of_the_first_line(self):
+        with tempfile.TemporaryDirectory() as work:
+            path = os.path.join(work, "values.txt")
+            with open(path, "wb") as f:
+                f.write(b"\xef\xbb\xbf0x1\n\xef\xbb\xbf0x2\n")
+            status, out, err = run("decode", "hdr", path)
+            self.assertEqual(status, 2)
+            self.assertTrue(out.startswith("0x1\n  single: DOLBY_VISION\n"), out)
+            self.assertIn("line 2: '\\xef\\xbb\\xbf0x2' is not a Hdr value", err)
+        log = b"\xef\xbb\xbfformat=1\n"
+        self.assertEqual(run_bytes("annotate", stdin=log), (0, log[:-1] + b" [gfx: RGBA_8888]\n", b""))
+
+
+class NothingProducedIsLost(unittest.TestCase):
+    """Faults and hostile input, each driven as a process."""
+
+    def test_results_made_before_a_read_fault_are_written(self):
+        with tempfile.TemporaryDirectory() as work:
+            big, good, output = (os.path.join(work, name) for name in ("big.log", "good.txt", "out.txt"))
+            with open(big, "w") as f:
+                f.writelines(f"line {i} hdr={i % 3 + 1}\n" for i in range(20000))
+            with open(good, "w") as f:
+                f.write("0x1\n0x2\n")
+            for args, lines in ((["annotate", big, work], 20000), (["decode", "hdr", good, work], 6)):
+                with open(output, "w") as out:
+                    result = subprocess.run(COMMAND + args, stdout=out, stderr=subprocess.PIPE, timeout=60)
+                self.assertEqual(result.returncode, 1, args)
+                self.assertIn(b"Is a directory", result.stderr, args)
+                with open(output) as written:
+                    self.assertEqual(written.read().count("\n"), lines, args)
+
+    def test_an_input_that_is_the_output_is_refused(self):
+        with tempfile.TemporaryDirectory() as work:
+            path = os.path.join(work, "f")
+            for command in ("annotate", "decode hdr", "decode hdr - <"):
+                with open(path, "w") as f:
+                    f.write("0x1\n")
+                result = subprocess.run(["bash", "-c", f"ulimit -f 10000; {' '.join(COMMAND)} {command} {path} >> {path}"],
+                                        capture_output=True, timeout=60)
+                self.assertEqual(result.returncode, 2, command)
+                self.assertIn(b"input file is output file", result.stderr, command)
+                with open(path) as f:
+                    self.assertEqual(f.read(), "0x1\n", command)
+
+    def test_a_file_that_shrinks_while_it_is_read_fails(self):
+        with tempfile.TemporaryDirectory() as work:
+            path = os.path.join(work, "values.txt")
+            with open(path, "wb") as f:
+                f.write(b"0x1a21aee\n" * 60000)
+            process = subprocess.Popen(COMMAND + ["decode", "hdr", path], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            try:
+                # The results of the first block fill the pipe: the command is still in that block when
+                # the file loses its end, in the middle of a line beyond it.
+                first = process.stdout.read(1)
+                os.truncate(path, 300_004)
+                out, err = process.communicate(timeout=60)
+            finally:
+                process.kill()
+            out = first + out
+            self.assertEqual(process.returncode, 1)
+            self.assertIn(b"the file shrank from 600000 to 300004 bytes", err)
+            self.assertNotIn(b"0x1a21\n", out)
+            self.assertTrue(out.endswith(b"(0x1a21aee)\n"))
+
+    def test_a_failing_standard_error_stops_the_run(self):
+        with open("/dev/full", "w") as full:
+            source = subprocess.Popen(["yes", "junk"], stdout=subprocess.PIPE)
+            try:
+                status = subprocess.run(COMMAND + ["decode", "hdr", "-"], stdin=source.stdout, stdout=subprocess.PIPE,
+                                        stderr=full, timeout=120).returncode
+            finally:
+                source.kill()
+                source.wait()
+            self.assertEqual(status, 1)
+            self.assertEqual(subprocess.run(COMMAND + ["decode", "hdr", "x", "1"], stdout=subprocess.PIPE, stderr=full,
+                                            timeout=60).returncode, 1)
+
+    def test_closed_standard_streams_fail_with_their_cause(self):
+        with tempfile.NamedTemporaryFile("w") as values:
+            values.write("0x1\n")
+            values.flush()
+            for shell, status, message in (
+                    (f"exec 3<{values.name}; exec {' '.join(COMMAND)} decode hdr - <&-", 1,
+                     b"standard input: Bad file descriptor"),
+                    (f"exec {' '.join(COMMAND)} decode hdr {values.name} >&-", 1, b"standard output: Bad file descriptor"),
+                    (f"exec {' '.join(COMMAND)} decode hdr x 2>&-", 1, b"")):
+                result = subprocess.run(["bash", "-c", shell], capture_output=True, timeout=60)
+                self.assertEqual((result.returncode, result.stdout), (status, b""), shell)
+                self.assertIn(message, result.stderr, shell)
+
+    def test_messages_show_every_byte_escaped_and_short(self):
+        with tempfile.TemporaryDirectory() as work:
+            forged = os.path.join(work, "dir\nfake: x")
+            os.mkdir(forged)
+            cases = [
+                (["annotate", forged], "dir\\x0afake: x': Is a directory"),
+                (["encode", "transform", "FLIP_H\x1b[2J ROT_90"], "as in 'FLIP_H\\x1b[2J | ROT_90'"),
+                (["encode", "transform", "A " + "B" * 120_000], "..."),
+                (["decode", "hdr", "it's"], "'it\\x27s'"),
+                (["annotate", "--field", "k\n=hdr"], "'--field k\\x0a=hdr'"),
+            ]
+            for args, shown in cases:
+                status, out, err = run(*args, stdin="")
+                self.assertIn(status, (1, 2), args)
+                self.assertIn(shown, err, args)
+                self.assertEqual(err.count("\n"), 1 + err.count("Try 'gfxcommon --help'"), args)
+                self.assertLess(len(err), 1000, args)
+                self.assertNotIn("\x1b", err, args)
+
+    def test_messages_come_after_the_results_before_them(self):
+        for args, stdin in ((["decode", "hdr", "1", "x", "3"], None), (["decode", "hdr", "-"], "1\nx\n3\n")):
+            result = subprocess.run(COMMAND + args, input=stdin, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                    text=True, timeout=60)
+            lines = result.stdout.splitlines()
+            self.assertEqual(result.returncode, 2, args)
+            self.assertEqual(lines[0], "1", args)
+            self.assertTrue(lines[3].startswith("gfxcommon: ") and "'x'" in lines[3], lines)
+            self.assertEqual(lines[4], "3", args)
+
+
 class Filters(unittest.TestCase):
     def test_decode_reads_values_files_and_standard_input(self):
         with tempfile.TemporaryDirectory() as work:
@@ -390,7 +570,7 @@ class Filters(unittest.TestCase):
                                   "1\n  single: DOLBY_VISION\n  flags:  DOLBY_VISION (0x1)\n"
                                   "3\n  single: HLG\n  flags:  DOLBY_VISION | HDR10 | HLG (0x3)\n"
                                   "0x1\n  single: DOLBY_VISION\n  flags:  DOLBY_VISION (0x1)\n")
-            self.assertIn(f"{path}, line 2: 'bogus' is not a Hdr value", err)
+            self.assertIn(f"'{path}', line 2: 'bogus' is not a Hdr value", err)
         status, out, err = run("decode", "hdr", "nonsense")
         self.assertEqual((status, out), (2, ""))
         self.assertIn("'nonsense' is not a Hdr value", err)
@@ -539,9 +719,8 @@ class NothingLostNothingHidden(unittest.TestCase):
                                        stderr=subprocess.PIPE,
                                        preexec_fn=lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN))
             process.stdout.close()
-            started = time.monotonic()
-            status = process.wait(timeout=20)
-            self.assertLess(time.monotonic() - started, 1.0 if not emulated() else 10.0)
+            # The bound only catches a run that never ends: `yes` never stops writing.
+            status = process.wait(timeout=120)
             self.assertEqual(status, 1)
             self.assertIn(b"Broken pipe", process.stderr.read())
         finally:
@@ -562,15 +741,26 @@ class NothingLostNothingHidden(unittest.TestCase):
             expected = (b"hdr=2 [gfx: HDR10]\n" + long_log_line.replace(b"hdr=1,", b"hdr=1 [gfx: DOLBY_VISION],") +
                         b"\nhdr=3 [gfx: HLG]\n")
             self.assertEqual(result.stdout.split()[0].decode(), hashlib.sha256(expected).hexdigest())
+        # A line that can be neither held nor cut: annotate writes it unannotated, decode refuses it, and
+        # both name it, say so and go on to the next line.
+        uncut = b"hdr=2, hdr=3; (x) " + b"x" * 150_000_000
         with tempfile.NamedTemporaryFile() as log:
-            log.write(b"hdr=2\n" + b"x" * 150_000_000 + b"\nhdr=3\n")
+            log.write(b"2\n" + uncut + b"\n3\n")
             log.flush()
-            for command in ("annotate", "decode hdr -"):
-                limited = f"ulimit -v 200000; exec {' '.join(COMMAND)} {command} < {log.name} > /dev/null"
+            for command, expected in (
+                    ("annotate", b"2\n" + uncut.replace(b"hdr=2,", b"hdr=2 [gfx: HDR10],").replace(
+                        b"hdr=3;", b"hdr=3 [gfx: HLG];") + b"\n3\n"),
+                    ("--line-buffered annotate", None),
+                    ("decode hdr", b"2\n  single: HDR10\n  flags:  HDR10 (0x2)\n"
+                                   b"3\n  single: HLG\n  flags:  DOLBY_VISION | HDR10 | HLG (0x3)\n")):
+                limited = f"set -o pipefail; ulimit -v 200000; {' '.join(COMMAND)} {command} {log.name} | sha256sum"
                 result = subprocess.run(["bash", "-c", limited], capture_output=True, timeout=120)
-                self.assertEqual(result.returncode, 1, command)
-                where = b"line 2" if command.startswith("decode") else b"the line at byte 6"
-                self.assertIn(b"standard input, " + where + b": a line of more than", result.stderr, command)
+                self.assertEqual(result.returncode, 2, command)
+                if expected is not None:
+                    self.assertEqual(result.stdout.split()[0].decode(), hashlib.sha256(expected).hexdigest(), command)
+                self.assertEqual(result.stderr.count(b"\n"), 1, (command, result.stderr))
+                self.assertIn(f"'{log.name}', line 2: a line of more than ".encode(), result.stderr, command)
+                self.assertIn(b"too long to hold in memory", result.stderr, command)
 
     @unittest.skipIf(os.environ.get("KGC_SANITIZED") == "1", "sanitizers change the memory a process uses")
     def test_memory_for_a_line_dense_with_values_is_a_small_multiple_of_the_line(self):

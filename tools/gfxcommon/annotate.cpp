@@ -6,23 +6,47 @@
 #include <initializer_list>
 #include <utility>
 
+#include "chars.h"
 #include "fields.h"
 #include "types.h"
+#include "values.h"
 
 namespace gfxcommon {
 
 namespace {
 
-bool isWordChar(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
+// Each byte of a log as a key reads it: a compact code for a letter (in lower case) or a digit, and
+// the marks below them. Letters and digits are what a key's name is compared by; the marks decide
+// where a word ends and where a path separates its parts.
+enum KeyCode : unsigned char {
+    kStop = 0,     // not part of a key: the word starts after it
+    kIgnored = 1,  // '_' or '-': names are compared without them
+    kDot = 2,      // '.', a path's separator
+    kGreater = 3,  // '>': a path's separator after a '-' ("->"), otherwise not part of a key
+    kColon = 4,    // ':': a path's separator after a ':' ("::"), otherwise not part of a key
+    kFirstLetter = 5,
+};
 
-bool isKeyChar(char c) {
-    return isWordChar(c) || c == '.' || c == '-';
-}
+struct KeyCodes {
+    std::array<unsigned char, 256> of{};
+    constexpr KeyCodes() {
+        for (unsigned c = 0; c < 256; ++c) {
+            of[c] = c >= '0' && c <= '9'   ? static_cast<unsigned char>(kFirstLetter + c - '0')
+                    : c >= 'a' && c <= 'z' ? static_cast<unsigned char>(kFirstLetter + 10 + c - 'a')
+                    : c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(kFirstLetter + 10 + c - 'A')
+                    : c == '_' || c == '-' ? static_cast<unsigned char>(kIgnored)
+                    : c == '.'             ? static_cast<unsigned char>(kDot)
+                    : c == '>'             ? static_cast<unsigned char>(kGreater)
+                    : c == ':'             ? static_cast<unsigned char>(kColon)
+                                           : static_cast<unsigned char>(kStop);
+        }
+    }
+};
+constexpr KeyCodes kKeyCodes{};
+static_assert(kFirstLetter + 36 <= 64, "a key's codes are bits of a 64-bit set");
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
+unsigned char keyCode(char c) {
+    return kKeyCodes.of[static_cast<unsigned char>(c)];
 }
 
 bool isQuote(char c) {
@@ -30,50 +54,44 @@ bool isQuote(char c) {
 }
 
 // Characters that end a value's token without being part of it.
-bool endsToken(char c) {
-    switch (c) {
-        case ' ':
-        case '\t':
-        case '\r':
-        case '\n':
-        case '\v':
-        case '\f':
-        case ',':
-        case ';':
-        case ')':
-        case ']':
-        case '}':
-        case '|':
-        case '>':
-        case '"':
-        case '\'':
-            return true;
-        default:
-            return false;
+struct TokenEnds {
+    std::array<bool, 256> of{};
+    constexpr TokenEnds() {
+        for (const char c : std::string_view(" \t\r\n\v\f,;)]}|>&\"'")) of[static_cast<unsigned char>(c)] = true;
     }
+};
+constexpr TokenEnds kTokenEnds{};
+
+std::size_t tokenEnd(std::string_view line, std::size_t from) {
+    while (from < line.size() && !kTokenEnds.of[static_cast<unsigned char>(line[from])]) ++from;
+    return from;
 }
 
-char lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+// The hash of a normalized name, taken from its last character to its first, as keyEndingAt reads
+// a log's words.
+constexpr std::uint32_t kHashSeed = 2166136261u;
+constexpr std::uint32_t mix(std::uint32_t hash, unsigned char code) {
+    return (hash ^ code) * 16777619u;
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
+// A normalized name as the codes keyEndingAt reads, a '.' for each path separator.
+std::string codesOf(std::string_view normalized) {
+    std::string codes;
+    for (const char c : normalized) codes += static_cast<char>(keyCode(c));
+    return codes;
 }
 
-bool readsAs(std::size_t type, std::string_view token, unsigned long long& bits) {
-    bool ok = false;
-    withTypeAt(type, [&](auto tag) {
-        using E = typename decltype(tag)::type;
-        const auto number = gfx::parseNumber<E>(token);
-        ok = static_cast<bool>(number);
-        bits = number.bits;
-    });
-    return ok;
+std::uint32_t hashBackwards(std::string_view codes) {
+    std::uint32_t hash = kHashSeed;
+    for (std::size_t i = codes.size(); i > 0; --i) hash = mix(hash, static_cast<unsigned char>(codes[i - 1]));
+    return hash;
+}
+
+template <typename E>
+bool readAs(std::string_view token, unsigned long long& bits) {
+    const auto number = gfx::parseNumber<E>(token);
+    bits = number.bits;
+    return static_cast<bool>(number);
 }
 
 }  // namespace
@@ -90,67 +108,170 @@ Annotator Annotator::withDefaultKeys() {
                                                                               {"hdr", "Hdr"},
                                                                               {"colorMode", "ColorMode"},
                                                                               {"colorTransform", "ColorTransform"}}) {
-        annotator.keys_.push_back({std::string(key), *findType(type)});
+        annotator.setKey(key, type, false);
     }
     annotator.keysChanged();
     return annotator;
 }
 
-void Annotator::keysChanged() {
-    lowered_.clear();
-    for (const Key& key : keys_) {
-        std::string name;
-        for (const char c : key.name) name += lower(c);
-        lowered_.push_back(std::move(name));
-    }
-    endsAKey_.fill(false);
-    for (const Key& key : keys_) {
-        const char last = key.name.back();
-        endsAKey_[static_cast<unsigned char>(lower(last))] = true;
-        endsAKey_[static_cast<unsigned char>(last >= 'a' && last <= 'z' ? static_cast<char>(last - 'a' + 'A')
-                                                                        : lower(last))] = true;
-    }
-}
-
-bool Annotator::addKey(std::string_view keyEqualsType) {
+std::string Annotator::addField(std::string_view keyEqualsType) {
     const std::size_t equals = keyEqualsType.find('=');
-    if (equals == std::string_view::npos || equals == 0 || equals > kMaxKeyLength) return false;
+    const std::string refusal = shown("--field " + std::string(keyEqualsType));
+    if (equals == std::string_view::npos) return refusal + " is not KEY=TYPE";
+    if (entries_.size() >= kMaxKeys) return refusal + ": at most " + std::to_string(kMaxKeys) + " keys are allowed";
     const std::string_view key = keyEqualsType.substr(0, equals);
-    const auto type = findType(keyEqualsType.substr(equals + 1));
-    if (!type || !std::all_of(key.begin(), key.end(), isKeyChar)) return false;
-    for (Key& entry : keys_) {
-        if (equalsIgnoringCase(entry.name, key)) {
-            entry = {std::string(key), *type};
-            keysChanged();
-            return true;
-        }
+    if (key.size() > kMaxKeyLength) {
+        return refusal + ": KEY is " + std::to_string(key.size()) + " characters long; at most " +
+               std::to_string(kMaxKeyLength) + " are allowed";
     }
-    keys_.push_back({std::string(key), *type});
-    keysChanged();
-    return true;
+    const bool word = std::all_of(key.begin(), key.end(), [](char c) {
+        const unsigned char code = keyCode(c);
+        return code >= kFirstLetter || code == kIgnored || code == kDot;
+    });
+    std::string normalized = normalizedName(key);
+    const bool wellFormed = word && !normalized.empty() && normalized.front() != '.' && normalized.back() != '.' &&
+                            normalized.find("..") == std::string::npos;
+    if (!wellFormed) {
+        return refusal +
+               ": KEY is not a word of letters, digits, '_', '-' and '.' (with a letter or digit on each "
+               "side of every '.')";
+    }
+    std::string message = setKey(key, keyEqualsType.substr(equals + 1), true);
+    if (message.empty()) {
+        keysChanged();
+        return message;
+    }
+    return refusal + ": " + message;
 }
 
-// The key that ends just before `end`, if the word there is one: the whole run of key characters,
-// or a part of it that follows a '.' or '-' ("usage" in "my-usage").
-const Annotator::Key* Annotator::keyEndingAt(std::string_view line, std::size_t end) const {
-    // The word, lowered, read backwards no further than the longest key.
-    char lowered[kMaxKeyLength];
-    std::size_t length = 0;
-    while (length < end && length < kMaxKeyLength && isKeyChar(line[end - length - 1])) {
-        lowered[kMaxKeyLength - 1 - length] = lower(line[end - length - 1]);
-        ++length;
+std::string Annotator::setKey(std::string_view key, std::string_view typeName, bool fromField) {
+    std::optional<std::size_t> type;
+    if (typeName != kNoType) {
+        type = findType(typeName);
+        if (!type) return shown(typeName) + " is no type; types: " + typeNames() + ", or none to switch KEY off";
     }
-    const bool wholeRun = length == end || !isKeyChar(line[end - length - 1]);
-    for (std::size_t size = length; size > 0; --size) {
-        const std::size_t from = end - size;
-        const bool startsAWord = size == length ? wholeRun : !isWordChar(line[from - 1]);
-        if (!startsAWord) continue;
-        const std::string_view word(lowered + kMaxKeyLength - size, size);
-        for (std::size_t k = 0; k < keys_.size(); ++k) {
-            if (lowered_[k] == word) return &keys_[k];
+    Entry entry{codesOf(normalizedName(key)), 0, type, false, nullptr, fromField};
+    entry.hash = hashBackwards(entry.normalized);
+    if (type) {
+        withTypeAt(*type, [&](auto tag) {
+            using E = typename decltype(tag)::type;
+            entry.bitSet = gfx::valueKind<E>() == gfx::ValueKind::BitSet;
+            entry.read = readAs<E>;
+        });
+    }
+    for (Entry& existing : entries_) {
+        if (existing.normalized != entry.normalized) continue;
+        if (existing.fromField && fromField) return "KEY " + shown(key) + " was given by an earlier --field";
+        existing = std::move(entry);
+        for (auto it = keys_.begin(); it != keys_.end(); ++it) {
+            if (codesOf(normalizedName(it->name)) == existing.normalized) {
+                keys_.erase(it);
+                break;
+            }
+        }
+        if (type) keys_.push_back({std::string(key), *type});
+        return {};
+    }
+    entries_.push_back(std::move(entry));
+    if (type) keys_.push_back({std::string(key), *type});
+    return {};
+}
+
+void Annotator::keysChanged() {
+    std::size_t capacity = 32;
+    while (capacity < 2 * entries_.size()) capacity *= 2;
+    slots_.assign(capacity, 0);
+    secondToLast_.fill(0);
+    hasPathKeys_ = false;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const Entry& entry = entries_[i];
+        std::size_t slot = entry.hash & (capacity - 1);
+        while (slots_[slot] != 0) slot = (slot + 1) & (capacity - 1);
+        slots_[slot] = static_cast<std::uint16_t>(i + 1);
+        if (!entry.type) continue;
+        hasPathKeys_ = hasPathKeys_ || entry.normalized.find(static_cast<char>(kDot)) != std::string::npos;
+        const std::size_t size = entry.normalized.size();
+        const auto last = static_cast<unsigned char>(entry.normalized[size - 1]);
+        // Before a key's last letter in a log: its second-to-last, or a mark (which the whole test
+        // reads: the start of the word, a path, a '_').
+        constexpr std::uint64_t kMarks = (1u << kFirstLetter) - 1;
+        secondToLast_[last] |= kMarks;
+        if (size >= 2)
+            secondToLast_[last] |= std::uint64_t{1} << static_cast<unsigned char>(entry.normalized[size - 2]);
+    }
+}
+
+template <typename Spells>
+const Annotator::Entry* Annotator::find(std::size_t length, std::uint32_t hash, Spells&& spells) const {
+    if (length == 0) return nullptr;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = hash & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
+        const Entry& entry = entries_[slots_[slot] - 1U];
+        if (entry.hash == hash && entry.normalized.size() == length && spells(entry.normalized)) {
+            return entry.type ? &entry : nullptr;
         }
     }
     return nullptr;
+}
+
+// The key named by the word that ends just before `end`: the whole word, else the part after its
+// last path separator. A word of letters and digits alone, as most are, is hashed as it is read
+// backwards and compared with a key only when its hash is the key's.
+const Annotator::Entry* Annotator::keyEndingAt(std::string_view line, std::size_t end) const {
+    const std::size_t stop = end > kLongestWord ? end - kLongestWord : 0;
+    std::uint32_t hash = kHashSeed;
+    std::size_t at = end;
+    for (; at > stop; --at) {
+        const unsigned char code = keyCode(line[at - 1]);
+        if (code < kFirstLetter) break;
+        hash = mix(hash, code);
+    }
+    if (at > 0 && keyCode(line[at - 1]) != kStop) return keyWithMarksEndingAt(line, end);
+    const char* const word = line.data() + at;
+    return find(end - at, hash, [word](const std::string& codes) {
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            if (keyCode(word[i]) != static_cast<unsigned char>(codes[i])) return false;
+        }
+        return true;
+    });
+}
+
+// keyEndingAt for a word that holds a '_', a '-' or a path: its codes are gathered into a buffer,
+// from its end, without what names ignore and with '.' for each path separator.
+const Annotator::Entry* Annotator::keyWithMarksEndingAt(std::string_view line, std::size_t end) const {
+    const std::size_t stop = end > kLongestWord ? end - kLongestWord : 0;
+    unsigned char buffer[kLongestWord];
+    std::size_t length = 0;
+    std::uint32_t hash = kHashSeed;
+    const auto lookUp = [&] {
+        const unsigned char* const codes = buffer + kLongestWord - length;
+        return find(length, hash,
+                    [codes](const std::string& key) { return std::memcmp(codes, key.data(), key.size()) == 0; });
+    };
+    const Entry* tail = nullptr;
+    bool tailRead = false;
+    std::size_t at = end;
+    for (; at > 0; --at) {
+        if (at == stop) return tail;
+        const unsigned char code = keyCode(line[at - 1]);
+        if (code == kIgnored) continue;
+        if (code < kFirstLetter) {
+            const bool path = code == kDot || (code == kGreater && at >= 2 && line[at - 2] == '-') ||
+                              (code == kColon && at >= 2 && line[at - 2] == ':');
+            if (!path) break;
+            if (!tailRead) {
+                tail = lookUp();
+                tailRead = true;
+                if (!hasPathKeys_) return tail;
+            }
+            if (code != kDot) --at;
+        }
+        const unsigned char read = code >= kFirstLetter ? code : static_cast<unsigned char>(kDot);
+        buffer[kLongestWord - 1 - length++] = read;
+        hash = mix(hash, read);
+    }
+    const Entry* whole = lookUp();
+    return whole != nullptr ? whole : tail;
 }
 
 bool Annotator::valueAt(std::string_view line, std::size_t separator, Candidate& candidate) const {
@@ -158,32 +279,49 @@ bool Annotator::valueAt(std::string_view line, std::size_t separator, Candidate&
     std::size_t keyEnd = separator;
     while (keyEnd > 0 && isBlank(line[keyEnd - 1])) --keyEnd;
     if (keyEnd > 0 && isQuote(line[keyEnd - 1])) --keyEnd;
-    const Key* key = keyEndingAt(line, keyEnd);
+    const Entry* key = keyEndingAt(line, keyEnd);
     if (key == nullptr) return false;
     // Forwards: blanks, an optional opening quote, the token, its closing quote.
     std::size_t start = separator + 1;
     while (start < line.size() && isBlank(line[start])) ++start;
     char quote = 0;
     if (start < line.size() && isQuote(line[start])) quote = line[start++];
-    std::size_t end = start;
-    while (end < line.size() && !endsToken(line[end])) ++end;
-    if (end == start) return false;
-    const std::string_view token = line.substr(start, end - start);
+    std::size_t end = tokenEnd(line, start);
+    if (end == start || !key->read(line.substr(start, end - start), candidate.bits)) return false;
+    // A bit set's numbers joined by '|' are one value; a piece that is no number ends it.
+    while (key->bitSet && end < line.size() && line[end] == '|') {
+        const std::size_t pieceEnd = tokenEnd(line, end + 1);
+        unsigned long long more = 0;
+        if (pieceEnd == end + 1 || !key->read(line.substr(end + 1, pieceEnd - end - 1), more)) break;
+        candidate.bits |= more;
+        end = pieceEnd;
+    }
     if (quote != 0) {
         if (end >= line.size() || line[end] != quote) return false;
         ++end;
     }
-    if (!readsAs(key->type, token, candidate.bits)) return false;
     candidate.end = end;
-    candidate.type = key->type;
-    candidate.annotated = line.substr(end, kAnnotationStart.size()) == kAnnotationStart;
+    candidate.type = *key->type;
+    candidate.annotated = end < line.size() && line[end] == kAnnotationStart.front() &&
+                          line.substr(end, kAnnotationStart.size()) == kAnnotationStart;
     return true;
+}
+
+bool Annotator::mayEndKey(std::string_view line, std::size_t separator) const {
+    std::size_t at = separator;
+    while (at > 0 && isBlank(line[at - 1])) --at;
+    if (at > 0 && isQuote(line[at - 1])) --at;
+    if (at == 0) return false;
+    const unsigned char last = keyCode(line[at - 1]);
+    if (last < kFirstLetter) return last == kIgnored && !keys_.empty();
+    const unsigned char before = at >= 2 ? keyCode(line[at - 2]) : static_cast<unsigned char>(kStop);
+    return ((secondToLast_[last] >> before) & 1U) != 0;
 }
 
 std::string_view Annotator::annotation(std::size_t type, unsigned long long bits) const {
     const unsigned long long mixed =
         (bits ^ (bits >> 29) ^ (static_cast<unsigned long long>(type) << 7)) * 0x9e3779b97f4a7c15ULL;
-    CachedAnnotation& entry = cache_[static_cast<std::size_t>(mixed >> 56)];
+    CachedAnnotation& entry = cache_[static_cast<std::size_t>(mixed >> (64 - kCacheBits))];
     if (entry.type != type || entry.bits != bits || entry.text.empty()) {
         entry.type = type;
         entry.bits = bits;
@@ -204,7 +342,8 @@ std::vector<Annotator::Insertion> Annotator::insertions(std::string_view line) c
 
 std::size_t Annotator::safeCut(std::string_view text) {
     for (std::size_t at = text.size(); at > 0; --at) {
-        if (isCutAfter(text[at - 1])) return at;
+        const bool arrow = text[at - 1] == '>' && at >= 2 && text[at - 2] == '-';
+        if (isCutAfter(text[at - 1]) && !arrow) return at;
     }
     return 0;
 }

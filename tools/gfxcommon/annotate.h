@@ -1,18 +1,24 @@
 // The annotator: finds the values of known keys in a line of a log and decodes them in place.
 //
-// A key is a whole word ("usage" in "usage=", "my-usage:", never in "myusage="), matched in any case,
-// optionally quoted, followed by '=' or ':' with spaces or tabs on either side. Its value is the whole
-// token that follows, optionally quoted; the token ends at white space, one of , ; ) ] } | > or a
-// quote, or the end of the line, and is a value only when all of it reads as a number of the key's
-// type. After the value (and its closing quote) goes " [gfx: TEXT]", TEXT being the short field view.
-// A value that already carries its annotation is left as it is, so annotating twice changes nothing.
+// A key is the whole word before '=' or ':' (letters, digits, '_', '-', '.', "->" and "::"),
+// optionally quoted, with spaces or tabs on either side of the separator. It names a key when the
+// whole word, or the part after its last '.', "->" or "::" (a path: "layer.format", "buf->usage"),
+// equals the key ignoring case, '_' and '-': "color_transform" and "COLOR-TRANSFORM" are
+// "colorTransform", while "my-usage" and "gpu-usage" name nothing. The value is the whole token that
+// follows, optionally quoted; it ends at white space, one of , ; ) ] } | > & or a quote, or the end
+// of the line, and is a value only when all of it reads as a number of the key's type. For a bit-set
+// type, numbers joined by '|' are one value ("usage=0x100|0x3" is 0x103). After the value (and its
+// closing quote) goes " [gfx: TEXT]", TEXT being the short field view. A value that already carries
+// its annotation is left as it is, so annotating twice changes nothing.
 
 #ifndef KORVANE_GRAPHICS_COMMON_TOOLS_GFXCOMMON_ANNOTATE_H
 #define KORVANE_GRAPHICS_COMMON_TOOLS_GFXCOMMON_ANNOTATE_H
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,8 +27,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "fields.h"
-
 namespace gfxcommon {
 
 inline constexpr std::string_view kAnnotationStart = " [gfx: ";
@@ -30,15 +34,22 @@ inline constexpr std::string_view kAnnotationStart = " [gfx: ";
 class Annotator {
 public:
     struct Key {
-        std::string name;  // as given; matched in any case
+        std::string name;  // as given
         std::size_t type;
     };
+    // The longest key a --field option may give.
     static constexpr std::size_t kMaxKeyLength = 64;
+    // The most keys an annotator holds, the default ones included.
+    static constexpr std::size_t kMaxKeys = 1024;
+    // The TYPE of a --field option that switches a key off.
+    static constexpr std::string_view kNoType = "none";
 
     static Annotator withDefaultKeys();
-    // Adds or replaces KEY=TYPE; false if TYPE is unknown or KEY is not letters, digits, '_', '.' and
-    // '-' (at most kMaxKeyLength of them).
-    bool addKey(std::string_view keyEqualsType);
+    // Applies a --field option's KEY=TYPE (or KEY=none, which switches KEY off); returns "" or the
+    // message that refuses it: a KEY that is not a word of letters, digits, '_', '.' and '-', is
+    // longer than kMaxKeyLength, or was given by an earlier --field; an unknown TYPE.
+    std::string addField(std::string_view keyEqualsType);
+    // The keys in force, in the order they were given.
     const std::vector<Key>& keys() const { return keys_; }
 
     // Calls found(end, type, bits) for each value to annotate in `line`, in order: `end` is the
@@ -77,7 +88,7 @@ public:
     // characters at which a line may be cut.
     static bool canBeInAnnotation(char c) { return c != ']' && c != '\n' && !isCutAfter(c); }
     // The characters after which a line may be cut: none of them is part of a key, a value or an
-    // annotation's text.
+    // annotation's text (a '>' only where it is not the end of a "->").
     static bool isCutAfter(char c) { return c == ',' || c == ';' || c == ')' || c == '}' || c == '>' || c == ']'; }
 
     // Where a line too long to hold may be cut into pieces annotated one by one with the same
@@ -86,38 +97,53 @@ public:
     static std::size_t safeCut(std::string_view text);
 
 private:
+    // A key as it is looked up: its name as names are compared, as the codes of its characters.
+    struct Entry {
+        std::string normalized;
+        std::uint32_t hash;
+        std::optional<std::size_t> type;  // none: switched off
+        bool bitSet;
+        bool (*read)(std::string_view token, unsigned long long& bits);
+        bool fromField;  // given by a --field option
+    };
     struct Candidate {
         std::size_t end;
         std::size_t type;
         unsigned long long bits;
         bool annotated;  // already followed by its annotation
     };
-    // A quick test that rejects most separators: the character before it (past blanks and a quote)
-    // must be the last character of some key.
-    bool mayEndKey(std::string_view line, std::size_t separator) const {
-        std::size_t at = separator;
-        while (at > 0 && (line[at - 1] == ' ' || line[at - 1] == '\t')) --at;
-        if (at > 0 && (line[at - 1] == '"' || line[at - 1] == '\'')) --at;
-        return at > 0 && endsAKey_[static_cast<unsigned char>(line[at - 1])];
-    }
+    // A quick test that rejects most separators: the two characters before it (past blanks and a
+    // quote) must be able to end some key.
+    bool mayEndKey(std::string_view line, std::size_t separator) const;
+    std::string setKey(std::string_view key, std::string_view typeName, bool fromField);
     void keysChanged();
+    // No key is longer than this in a log's spelling, as in a --field option's.
+    static constexpr std::size_t kLongestWord = 2 * kMaxKeyLength;
+    template <typename Spells>
+    const Entry* find(std::size_t length, std::uint32_t hash, Spells&& spells) const;
+    const Entry* keyEndingAt(std::string_view line, std::size_t end) const;
+    const Entry* keyWithMarksEndingAt(std::string_view line, std::size_t end) const;
     bool valueAt(std::string_view line, std::size_t separator, Candidate& candidate) const;
-    const Key* keyEndingAt(std::string_view line, std::size_t end) const;
 
     std::vector<Key> keys_;
-    std::vector<std::string> lowered_;  // the keys' names in lower case, in the order of keys_
-    std::array<bool, 256> endsAKey_{};
+    std::vector<Entry> entries_;        // every key given, switched-off ones included
+    std::vector<std::uint16_t> slots_;  // open addressing over entries_: index + 1, 0 for empty
+    bool hasPathKeys_ = false;          // some key holds a '.'
+    // For each letter's code, the set of codes that may stand before it at the end of a key.
+    std::array<std::uint64_t, 64> secondToLast_{};
 
     struct CachedAnnotation {
         std::size_t type = ~std::size_t{0};
         unsigned long long bits = 0;
         std::string text;
     };
-    mutable std::array<CachedAnnotation, 256> cache_{};
+    static constexpr unsigned kCacheBits = 10;
+    mutable std::array<CachedAnnotation, std::size_t{1} << kCacheBits> cache_{};
 };
 
 // Finds each '=' or ':' of a text, in order: the one scan over every byte of a log that annotate
-// makes. SSE2 compares sixteen bytes at a time; elsewhere memchr finds each character.
+// makes. SSE2 compares sixteen bytes at a time and keeps the block's hits, so that asking again
+// within the block costs no new scan; elsewhere memchr finds each character.
 class SeparatorFinder {
 public:
     SeparatorFinder(const char* data, std::size_t size) : data_(data), size_(size) {
@@ -129,17 +155,27 @@ public:
     // The offset of the first separator at or after `from`, or the size.
     std::size_t next(std::size_t from) {
 #if defined(__SSE2__)
+        if (from - blockStart_ < 16) {
+            const auto shift = static_cast<unsigned>(from - blockStart_);
+            const unsigned rest = hits_ >> shift;
+            if (rest != 0) return from + static_cast<std::size_t>(__builtin_ctz(rest));
+            from = blockStart_ + 16;
+        }
         const __m128i equals = _mm_set1_epi8('=');
         const __m128i colon = _mm_set1_epi8(':');
-        std::size_t at = from;
-        for (; at + 16 <= size_; at += 16) {
-            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data_ + at));
-            const int hits =
-                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, equals), _mm_cmpeq_epi8(chunk, colon)));
-            if (hits != 0) return at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+        for (; from + 16 <= size_; from += 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data_ + from));
+            const auto hits = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, equals), _mm_cmpeq_epi8(chunk, colon))));
+            if (hits != 0) {
+                blockStart_ = from;
+                hits_ = hits;
+                return from + static_cast<std::size_t>(__builtin_ctz(hits));
+            }
         }
-        for (; at < size_; ++at) {
-            if (data_[at] == '=' || data_[at] == ':') return at;
+        blockStart_ = kNoBlock;
+        for (; from < size_; ++from) {
+            if (data_[from] == '=' || data_[from] == ':') return from;
         }
         return size_;
 #else
@@ -150,18 +186,21 @@ public:
     }
 
 private:
-#if !defined(__SSE2__)
+#if defined(__SSE2__)
+    // No block is held: `from - blockStart_` is then never below 16.
+    static constexpr std::size_t kNoBlock = ~std::size_t{0} / 2;
+    std::size_t blockStart_ = kNoBlock;
+    unsigned hits_ = 0;
+#else
     std::size_t find(char c, std::size_t from) const {
         const void* hit = from < size_ ? std::memchr(data_ + from, c, size_ - from) : nullptr;
         return hit == nullptr ? size_ : static_cast<std::size_t>(static_cast<const char*>(hit) - data_);
     }
-#endif
-    const char* data_;
-    std::size_t size_;
-#if !defined(__SSE2__)
     std::size_t nextEquals_ = 0;
     std::size_t nextColon_ = 0;
 #endif
+    const char* data_;
+    std::size_t size_;
 };
 
 template <typename Found>

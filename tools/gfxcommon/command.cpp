@@ -5,6 +5,7 @@
 #include <korvane/hardware/graphics/common/1.0/text.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "annotate.h"
+#include "chars.h"
 #include "fields.h"
 #include "io.h"
 #include "json.h"
@@ -38,22 +40,160 @@ enum Option : unsigned {
     kField = 1u << 3,
 };
 
-struct OptionName {
+// Each option, declared once: the parser, the refusals and --help read this table (and the commands'
+// table says which command takes which).
+struct OptionSpec {
     Option option;
     std::string_view name;
+    std::string_view argument;  // what follows the option, if anything
+    std::string_view help;
 };
-constexpr OptionName kOptionNames[] = {
-    {kJson, "--json"}, {kJsonLines, "--json-lines"}, {kLineBuffered, "--line-buffered"}, {kField, "--field"}};
+constexpr OptionSpec kOptions[] = {
+    {kJson, "--json", "",
+     "JSON; decode and fields write one array; values are JSON numbers for the 32-bit types and decimal strings "
+     "for BufferUsage (exact above 2^53), and always come with a \"hex\" string"},
+    {kJsonLines, "--json-lines", "", "one JSON object per line, written as it is decoded"},
+    {kLineBuffered, "--line-buffered", "", "write each line's result at once, also to a file"},
+    {kField, "--field", "KEY=TYPE",
+     "decode values of KEY as TYPE; KEY=none switches a key off (repeatable, each KEY once)"},
+};
+
+// What is written of each result: text, the elements of one JSON array, or one JSON object per
+// line. Chosen once, from the options; every command writes through it.
+class Presenter {
+public:
+    virtual ~Presenter() = default;
+    // Around the values of decode and fields.
+    virtual void begin(std::string&) {}
+    virtual void end(std::string&) {}
+    virtual void value(std::string& out, View view, std::size_t type, std::string_view input,
+                       unsigned long long bits) = 0;
+    virtual void encoded(std::string& out, std::size_t type, std::string_view text, unsigned long long bits) = 0;
+    virtual void members(std::string& out, std::size_t type) = 0;
+    virtual void types(std::string& out) = 0;
+};
+
+std::string_view kindName(const TypeEntry& entry) {
+    return entry.kind == gfx::ValueKind::Codes ? "codes" : "bit set";
+}
+
+std::string_view underlyingName(const TypeEntry& entry) {
+    return entry.is64Bit ? "uint64" : "int32";
+}
+
+class TextPresenter final : public Presenter {
+public:
+    void value(std::string& out, View view, std::size_t type, std::string_view input,
+               unsigned long long bits) override {
+        appendDecoded(out, Format::Text, view, type, input, bits);
+    }
+    void encoded(std::string& out, std::size_t type, std::string_view, unsigned long long bits) override {
+        appendHex(out, bits);
+        out += ' ';
+        out += decimalText(type, bits);
+        out += '\n';
+    }
+    void members(std::string& out, std::size_t type) override {
+        withTypeAt(type, [&](auto tag) {
+            using E = typename decltype(tag)::type;
+            std::size_t width = 0;
+            for (const auto& member : gfx::members<E>()) width = std::max(width, member.name.size());
+            for (const auto& member : gfx::members<E>()) {
+                out += member.name;
+                out.append(width + 2 - member.name.size(), ' ');
+                appendHex(out, static_cast<UnsignedBits<E>>(member.value));
+                out += '\n';
+            }
+        });
+    }
+    void types(std::string& out) override {
+        std::size_t nameWidth = 0;
+        std::size_t underlyingWidth = 0;
+        std::size_t kindWidth = 0;
+        for (std::size_t i = 0; i < kTypeCount; ++i) {
+            nameWidth = std::max(nameWidth, typeAt(i).name.size());
+            underlyingWidth = std::max(underlyingWidth, underlyingName(typeAt(i)).size());
+            kindWidth = std::max(kindWidth, kindName(typeAt(i)).size());
+        }
+        for (std::size_t i = 0; i < kTypeCount; ++i) {
+            const TypeEntry& entry = typeAt(i);
+            out += entry.name;
+            out.append(nameWidth + 2 - entry.name.size(), ' ');
+            out += underlyingName(entry);
+            out.append(underlyingWidth + 2 - underlyingName(entry).size(), ' ');
+            out += kindName(entry);
+            out.append(kindWidth + 2 - kindName(entry).size(), ' ');
+            out += std::to_string(entry.memberCount) + " members\n";
+        }
+    }
+};
+
+class JsonPresenter final : public Presenter {
+public:
+    // `lines`: each value of decode and fields a document of its own, on its own line.
+    explicit JsonPresenter(bool lines) : lines_(lines) {}
+
+    void begin(std::string& out) override {
+        if (!lines_) out += '[';
+    }
+    void end(std::string& out) override {
+        if (!lines_) out += count_ == 0 ? "]\n" : "\n]\n";
+    }
+    void value(std::string& out, View view, std::size_t type, std::string_view input,
+               unsigned long long bits) override {
+        if (!lines_) out += count_ == 0 ? "\n  " : ",\n  ";
+        appendDecoded(out, Format::JsonLines, view, type, input, bits);
+        if (lines_) out += '\n';
+        ++count_;
+    }
+    void encoded(std::string& out, std::size_t type, std::string_view text, unsigned long long bits) override {
+        JsonWriter json(out);
+        json.beginObject().key("type").string(typeAt(type).name).key("text").string(text);
+        json.valueAndHex(type, bits).endObject();
+        out += '\n';
+    }
+    void members(std::string& out, std::size_t type) override {
+        JsonWriter json(out);
+        json.beginObject().key("type").string(typeAt(type).name).key("members").beginArray(JsonWriter::Layout::Lines);
+        withTypeAt(type, [&](auto tag) {
+            using E = typename decltype(tag)::type;
+            for (const auto& member : gfx::members<E>()) {
+                json.beginObject().key("name").string(member.name);
+                json.valueAndHex(type, static_cast<UnsignedBits<E>>(member.value)).endObject();
+            }
+        });
+        json.endArray().endObject();
+        out += '\n';
+    }
+    void types(std::string& out) override {
+        JsonWriter json(out);
+        json.beginArray(JsonWriter::Layout::Lines);
+        for (std::size_t i = 0; i < kTypeCount; ++i) {
+            const TypeEntry& entry = typeAt(i);
+            json.beginObject().key("name").string(entry.name).key("underlying").string(underlyingName(entry));
+            json.key("kind").string(kindName(entry)).key("members");
+            json.number(static_cast<long long>(entry.memberCount)).endObject();
+        }
+        json.endArray();
+        out += '\n';
+    }
+
+private:
+    bool lines_;
+    std::size_t count_ = 0;
+};
 
 struct Context {
     Output& out;
-    Format format = Format::Text;
+    Presenter* presenter = nullptr;
     bool lineBuffered = false;
     Annotator annotator = Annotator::withDefaultKeys();
     int status = 0;
 
-    // Reports a bad value or line; the run goes on and ends with status 2.
+    // Reports a bad value or line; the run goes on and ends with status 2. The results before it
+    // are written first, so that both streams keep the input's order where they meet.
     void refuse(const std::string& message) {
+        out.flush();
         writeError("gfxcommon: " + message + "\n");
         status = 2;
     }
@@ -88,24 +228,51 @@ struct OpenedInput {
     int fd;
     std::string name;
     ~OpenedInput() {
-        if (fd > STDIN_FILENO) ::close(fd);
+        if (fd > STDERR_FILENO) ::close(fd);
     }
+    OpenedInput(int descriptor, std::string shownName) : fd(descriptor), name(std::move(shownName)) {}
+    OpenedInput(const OpenedInput&) = delete;
+    OpenedInput& operator=(const OpenedInput&) = delete;
 };
 
-// The file descriptor of `path`, or none with the errno of the failure in `cause`.
-std::optional<int> openInput(const std::string& path, int& cause) {
-    if (path == "-") return STDIN_FILENO;
-    for (;;) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) return fd;
-        if (errno == EINTR) continue;
-        cause = errno;
-        return std::nullopt;
-    }
+std::string inputName(const std::string& path) {
+    return path == "-" ? "standard input" : shown(path);
 }
 
-std::string inputName(const std::string& path) {
-    return path == "-" ? "standard input" : path;
+// Whether reading `fd` would read what the command is writing: the same regular file as standard
+// output, with bytes left to read (a loop that would grow the file without end).
+bool isTheOutput(int fd) {
+    struct stat input {};
+    struct stat output {};
+    if (fstat(fd, &input) != 0 || fstat(STDOUT_FILENO, &output) != 0) return false;
+    if (!S_ISREG(input.st_mode) || !S_ISREG(output.st_mode)) return false;
+    if (input.st_dev != output.st_dev || input.st_ino != output.st_ino) return false;
+    const off_t position = lseek(fd, 0, SEEK_CUR);
+    return position < input.st_size;
+}
+
+// Opens `path` ("-" is standard input), or says why it cannot be read and gives none.
+std::optional<OpenedInput> openInput(Context& context, const std::string& path, const std::string& notFoundPrefix) {
+    int fd = STDIN_FILENO;
+    if (path != "-") {
+        for (;;) {
+            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0 || errno != EINTR) break;
+        }
+        if (fd < 0) {
+            const int cause = errno;
+            const bool explained = cause == ENOENT && !notFoundPrefix.empty();
+            context.refuse((explained ? notFoundPrefix : std::string()) + describeError(inputName(path), cause) +
+                           (explained ? ")" : ""));
+            return std::nullopt;
+        }
+    }
+    if (isTheOutput(fd)) {
+        if (fd > STDERR_FILENO) ::close(fd);
+        context.refuse(inputName(path) + ": input file is output file");
+        return std::nullopt;
+    }
+    return std::optional<OpenedInput>(std::in_place, fd, inputName(path));
 }
 
 // The text form of a decoded value: the input, then both texts, one line each.
@@ -142,25 +309,20 @@ void appendTexts(std::string& out, std::string_view input, E value) {
     out += '\n';
 }
 
+// A UTF-8 byte-order mark, which an editor may put before a file's first line.
+constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
+
 // Decoding: each VALUE argument, and each line of each FILE (or of standard input for '-'), one
 // result written before the next line is read.
 class Decoder {
 public:
     Decoder(Context& context, View view, std::size_t type) : context_(context), view_(view), type_(type) {}
 
-    void begin() {
-        if (context_.format == Format::Json) context_.out.buffer() += '[';
-    }
-    void end() {
-        if (context_.format == Format::Json) context_.out.buffer() += count_ == 0 ? "]\n" : "\n]\n";
-    }
+    void begin() { context_.presenter->begin(context_.out.buffer()); }
+    void end() { context_.presenter->end(context_.out.buffer()); }
 
     void value(std::string_view input, unsigned long long bits) {
-        std::string& out = context_.out.buffer();
-        if (context_.format == Format::Json) out += count_ == 0 ? "\n  " : ",\n  ";
-        appendDecoded(out, context_.format, view_, type_, gfx::detail::trim(input), bits);
-        if (context_.format == Format::JsonLines) out += '\n';
-        ++count_;
+        context_.presenter->value(context_.out.buffer(), view_, type_, gfx::detail::trim(input), bits);
     }
 
     // An argument: a number, '-' or a file.
@@ -173,8 +335,8 @@ public:
             }
             if (isMemberName(type_, argument)) {
                 const std::string name(typeAt(type_).name);
-                context_.refuse(shown(argument) + " is a name, not a value: 'gfxcommon encode " + name + " " +
-                                argument + "' gives its value");
+                context_.refuse(shown(argument) + " is a name, not a value: " +
+                                shown("gfxcommon encode " + name + " " + argument) + " gives its value");
                 return;
             }
             if (looksNumeric(argument)) {
@@ -182,19 +344,9 @@ public:
                 return;
             }
         }
-        int cause = 0;
-        const auto fd = openInput(argument, cause);
-        if (!fd) {
-            if (cause == ENOENT) {
-                context_.refuse(readNumber(type_, argument).error + "; nor is it a file to read (" +
-                                describeError(shown(argument), cause) + ")");
-            } else {
-                context_.refuse(describeError(shown(argument), cause));
-            }
-            return;
-        }
-        const OpenedInput input{*fd, inputName(argument)};
-        lines(input);
+        const auto input =
+            openInput(context_, argument, readNumber(type_, argument).error + "; nor is it a file to read (");
+        if (input) lines(*input);
     }
 
 private:
@@ -210,18 +362,26 @@ private:
         LineReader reader(input.fd, input.name, context_.flushBeforeRead());
         withTypeAt(type_, [&](auto tag) {
             using E = typename decltype(tag)::type;
-            const bool plainTexts = context_.format == Format::Text && view_ == View::Texts;
+            TextPresenter* const plainTexts =
+                view_ == View::Texts ? dynamic_cast<TextPresenter*>(context_.presenter) : nullptr;
             LineReader::Line line{};
             while (reader.next(line)) {
-                const std::string_view text = gfx::detail::trim(line.text);
+                if (line.unheld) {
+                    if (line.firstUnheld) context_.refuse(reader.tooLongToHold());
+                    continue;
+                }
+                std::string_view text = line.text;
+                if (reader.lineNumber() == 1 && text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+                    text.remove_prefix(kByteOrderMark.size());
+                }
+                text = gfx::detail::trim(text);
                 if (text.empty()) continue;
                 const auto number = gfx::parseNumber<E>(text);
                 if (!number) {
                     context_.refuse(input.name + ", line " + std::to_string(reader.lineNumber()) + ": " +
                                     readNumber(type_, text).error);
-                } else if (plainTexts) {
+                } else if (plainTexts != nullptr) {
                     appendTexts(context_.out.buffer(), text, valueOf<E>(number.bits));
-                    ++count_;
                 } else {
                     value(text, number.bits);
                 }
@@ -233,7 +393,6 @@ private:
     Context& context_;
     View view_;
     std::size_t type_;
-    std::size_t count_ = 0;
 };
 
 int decodeCommand(Context& context, View view, const std::vector<std::string>& args) {
@@ -257,46 +416,36 @@ int encodeCommand(Context& context, const std::vector<std::string>& args) {
         context.refuse(reading.error);
         return context.status;
     }
-    std::string& out = context.out.buffer();
-    if (context.format == Format::Text) {
-        appendHex(out, *reading.bits);
-        out += ' ';
-        out += decimalText(*type, *reading.bits);
-    } else {
-        out += "{\"type\": ";
-        appendJsonString(out, typeAt(*type).name);
-        out += ", \"text\": ";
-        appendJsonString(out, text);
-        appendJsonValueAndHex(out, *type, *reading.bits);
-        out += '}';
-    }
-    out += '\n';
+    context.presenter->encoded(context.out.buffer(), *type, text, *reading.bits);
     return 0;
 }
 
 // Copies each input to standard output, each line as it comes, with the values of known keys
-// decoded in place. A line too long to hold is annotated in pieces cut where no value can span.
+// decoded in place. A line too long to hold is annotated in pieces cut where no value can span, and
+// one that cannot be cut is written as it is.
 int annotateCommand(Context& context, const std::vector<std::string>& args) {
     std::vector<std::string> paths = args;
     if (paths.empty()) paths.emplace_back("-");
     for (const std::string& path : paths) {
-        int cause = 0;
-        const auto fd = openInput(path, cause);
-        if (!fd) {
-            context.refuse(describeError(shown(path), cause));
-            continue;
-        }
-        const OpenedInput input{*fd, inputName(path)};
-        LineReader reader(input.fd, input.name, context.flushBeforeRead());
+        const auto input = openInput(context, path, {});
+        if (!input) continue;
+        LineReader reader(input->fd, input->name, context.flushBeforeRead(), Annotator::safeCut);
         LineReader::Line line{};
         // Whole blocks of lines unless each line is to be written at once.
-        while (context.lineBuffered ? reader.next(line, true) : reader.nextLines(line)) {
+        while (context.lineBuffered ? reader.next(line) : reader.nextLines(line)) {
             struct Writing {
                 Output& out;
                 void copy(const char* from, std::size_t size) { out.write(from, size); }
                 void insert(std::string_view annotation) { out.write(annotation.data(), annotation.size()); }
             } writing{context.out};
-            context.annotator.annotate(writing, line.text);
+            if (line.unheld) {
+                if (line.firstUnheld) {
+                    context.refuse(reader.tooLongToHold() + " and has no place to be cut; it is written unannotated");
+                }
+                writing.copy(line.text.data(), line.text.size());
+            } else {
+                context.annotator.annotate(writing, line.text);
+            }
             std::string& out = context.out.buffer();
             if (line.ended) out += '\n';
             if (line.complete) {
@@ -312,81 +461,12 @@ int annotateCommand(Context& context, const std::vector<std::string>& args) {
 int listCommand(Context& context, const std::vector<std::string>& args) {
     const auto type = typeArgument(args[0]);
     if (!type) return 2;
-    std::string& out = context.out.buffer();
-    withTypeAt(*type, [&](auto tag) {
-        using E = typename decltype(tag)::type;
-        const auto& members = gfx::members<E>();
-        if (context.format == Format::Json) {
-            out += "{\"type\": ";
-            appendJsonString(out, gfx::typeName<E>());
-            out += ", \"members\": [";
-            bool first = true;
-            for (const auto& member : members) {
-                const auto bits = static_cast<UnsignedBits<E>>(member.value);
-                out += first ? "\n  " : ",\n  ";
-                out += "{\"name\": ";
-                appendJsonString(out, member.name);
-                appendJsonValueAndHex(out, *type, bits);
-                out += '}';
-                first = false;
-            }
-            out += "\n]}\n";
-            return;
-        }
-        std::size_t width = 0;
-        for (const auto& member : members) width = std::max(width, member.name.size());
-        for (const auto& member : members) {
-            out += member.name;
-            out.append(width + 2 - member.name.size(), ' ');
-            appendHex(out, static_cast<UnsignedBits<E>>(member.value));
-            out += '\n';
-        }
-    });
+    context.presenter->members(context.out.buffer(), *type);
     return 0;
 }
 
 int typesCommand(Context& context, const std::vector<std::string>&) {
-    const auto underlyingOf = [](const TypeEntry& entry) -> std::string_view {
-        return entry.is64Bit ? "uint64" : "int32";
-    };
-    const auto kindOf = [](const TypeEntry& entry) -> std::string_view {
-        return entry.kind == gfx::ValueKind::Codes ? "codes" : "bit set";
-    };
-    std::size_t nameWidth = 0;
-    std::size_t underlyingWidth = 0;
-    std::size_t kindWidth = 0;
-    for (std::size_t i = 0; i < kTypeCount; ++i) {
-        nameWidth = std::max(nameWidth, typeAt(i).name.size());
-        underlyingWidth = std::max(underlyingWidth, underlyingOf(typeAt(i)).size());
-        kindWidth = std::max(kindWidth, kindOf(typeAt(i)).size());
-    }
-    std::string& out = context.out.buffer();
-    const bool json = context.format == Format::Json;
-    if (json) out += '[';
-    for (std::size_t i = 0; i < kTypeCount; ++i) {
-        const TypeEntry& entry = typeAt(i);
-        const std::string_view underlying = underlyingOf(entry);
-        const std::string_view kind = kindOf(entry);
-        if (json) {
-            out += i == 0 ? "\n  " : ",\n  ";
-            out += "{\"name\": ";
-            appendJsonString(out, entry.name);
-            out += ", \"underlying\": ";
-            appendJsonString(out, underlying);
-            out += ", \"kind\": ";
-            appendJsonString(out, kind);
-            out += ", \"members\": " + std::to_string(entry.memberCount) + "}";
-        } else {
-            out += entry.name;
-            out.append(nameWidth + 2 - entry.name.size(), ' ');
-            out += underlying;
-            out.append(underlyingWidth + 2 - underlying.size(), ' ');
-            out += kind;
-            out.append(kindWidth + 2 - kind.size(), ' ');
-            out += std::to_string(entry.memberCount) + " members\n";
-        }
-    }
-    if (json) out += "\n]\n";
+    context.presenter->types(context.out.buffer());
     return 0;
 }
 
@@ -423,9 +503,10 @@ constexpr Command kCommands[] = {
     {"types", "", "the package's types", 0, 0, kJson, typesCommand},
 };
 
-std::string commandNames() {
+std::string commandNames(unsigned takingOptions = 0) {
     std::string names;
     for (const Command& command : kCommands) {
+        if (takingOptions != 0 && (command.options & takingOptions) == 0) continue;
         if (!names.empty()) names += ", ";
         names += command.name;
     }
@@ -434,7 +515,7 @@ std::string commandNames() {
 
 std::string optionNames(unsigned options) {
     std::string names;
-    for (const OptionName& option : kOptionNames) {
+    for (const OptionSpec& option : kOptions) {
         if ((options & option.option) == 0) continue;
         if (!names.empty()) names += ", ";
         names += option.name;
@@ -448,7 +529,32 @@ std::string synopsis(const Command& command) {
     return text;
 }
 
+// `text` as lines of at most `width` columns, each led by `indent` spaces.
+std::string wrapped(std::string_view text, std::size_t indent, std::size_t width) {
+    std::string out;
+    std::size_t column = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t space = text.find(' ', at);
+        const std::string_view word = text.substr(at, space == std::string_view::npos ? space : space - at);
+        if (column != 0 && column + 1 + word.size() > width) {
+            out += "\n" + std::string(indent, ' ');
+            column = indent;
+        } else if (column != 0) {
+            out += ' ';
+            ++column;
+        } else {
+            column = indent;
+        }
+        out += word;
+        column += word.size();
+        if (space == std::string_view::npos) break;
+        at = space + 1;
+    }
+    return out;
+}
+
 std::string usage() {
+    constexpr std::size_t kWidth = 100;
     std::size_t width = 0;
     for (const Command& command : kCommands) width = std::max(width, synopsis(command).size());
     std::string text = "usage: gfxcommon [OPTION...] COMMAND ...\n\nRenders the values of " + std::string(KGC_PACKAGE) +
@@ -465,29 +571,39 @@ std::string usage() {
             "them is ignored; 0x or 0X and hex digits are a bit pattern of the type's width (leading zeros\n"
             "allowed); decimal is an optional '-' and digits, from -2147483648 to 4294967295 for the\n"
             "32-bit types (above 2147483647: the bit pattern, as %u prints it), from 0 to\n"
-            "18446744073709551615 for BufferUsage. Anything else is refused, never truncated.\n"
-            "\nannotate keys, in any case:";
+            "18446744073709551615 for BufferUsage; either may end in a C integer suffix (u, l, ul, ll,\n"
+            "ull, in either case and order). Anything else is refused, never truncated.\n"
+            "\nannotate keys:";
     const Annotator defaults = Annotator::withDefaultKeys();
     for (const Annotator::Key& key : defaults.keys()) {
         text += " " + key.name + "=" + std::string(typeAt(key.type).name);
     }
     text +=
         "\n"
-        "  A key is a whole word, optionally quoted, then '=' or ':' with spaces or tabs around it;\n"
-        "  its value is the whole token after it, optionally quoted, ending at white space, one of\n"
-        "  , ; ) ] } | > or a quote, or the end of the line. After each value that reads as a number\n"
-        "  annotate inserts \" [gfx: TEXT]\": the member's name, or the short field view. Strip them\n"
-        "  with sed 's/ \\[gfx: [^]]*\\]//g'; annotating again adds nothing.\n"
-        "\noptions:\n"
-        "  --json              decode, fields, encode, list, types: JSON; decode and fields write one\n"
-        "                      array; values are JSON numbers for the 32-bit types and decimal strings\n"
-        "                      for BufferUsage (exact above 2^53), and always come with a \"hex\" string\n"
-        "  --json-lines        decode, fields, encode: one JSON object per line, written as it is decoded\n"
-        "  --line-buffered     decode, fields, annotate: write each line's result at once, also to a file\n"
-        "  --field KEY=TYPE    annotate: decode values of KEY as TYPE (repeatable)\n"
-        "  --help              this text\n"
-        "  --version           the version\n"
-        "  --                  the arguments that follow are not options\n"
+        "  A key is the whole word before '=' or ':' (letters, digits, '_', '-', '.', '->', '::'),\n"
+        "  optionally quoted, with spaces or tabs around the separator. It names a key when the word,\n"
+        "  or its part after the last '.', '->' or '::', equals the key ignoring case, '_' and '-'\n"
+        "  (color_mode, layer.format, buf->usage; not my-usage). Its value is the whole token after\n"
+        "  it, optionally quoted, ending at white space, one of , ; ) ] } | > & or a quote, or the end\n"
+        "  of the line; numbers joined by '|' are one value of a bit-set type. After each value that\n"
+        "  reads as a number annotate inserts \" [gfx: TEXT]\": the member's name, or the short field\n"
+        "  view. Strip them with sed 's/ \\[gfx: [^]]*\\]//g'; annotating again adds nothing.\n"
+        "\noptions:\n";
+    constexpr std::size_t kHelpColumn = 22;
+    const auto optionLine = [&](std::string head, std::string_view help) {
+        head = "  " + head;
+        head.append(head.size() < kHelpColumn ? kHelpColumn - head.size() : 1, ' ');
+        text += head + wrapped(help, kHelpColumn, kWidth) + "\n";
+    };
+    for (const OptionSpec& option : kOptions) {
+        std::string head(option.name);
+        if (!option.argument.empty()) head += " " + std::string(option.argument);
+        optionLine(head, commandNames(option.option) + ": " + std::string(option.help));
+    }
+    optionLine("--help", "this text");
+    optionLine("--version", "the version");
+    optionLine("--", "the arguments that follow are not options");
+    text +=
         "\nexit status: 0 success; 1 a read or write failed (the run stops at once, with the cause);\n"
         "2 bad usage or input (each bad value or line is reported on standard error and skipped; the\n"
         "others are still decoded).\n";
@@ -509,38 +625,46 @@ int dispatch(int argc, char** argv, Context& context) {
         const std::string_view arg = argv[i];
         if (optionsEnded || !looksLikeOption(arg)) {
             args.emplace_back(arg);
-        } else if (arg == "--") {
+            continue;
+        }
+        if (arg == "--") {
             optionsEnded = true;
-        } else if (arg == "--json") {
-            given |= kJson;
-        } else if (arg == "--json-lines") {
-            given |= kJsonLines;
-        } else if (arg == "--line-buffered") {
-            given |= kLineBuffered;
-        } else if (arg == "--help" || arg == "-h") {
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
             context.out.buffer() += usage();
             return 0;
-        } else if (arg == "--version") {
+        }
+        if (arg == "--version") {
             context.out.buffer() += "gfxcommon " KGC_VERSION " (" KGC_PACKAGE ")\n";
             return 0;
-        } else if (arg == "--field" || arg.substr(0, 8) == "--field=") {
-            std::string keyAndType;
-            if (arg == "--field") {
-                if (i + 1 >= argc) return usageError("'--field' needs KEY=TYPE");
-                keyAndType = argv[++i];
-            } else {
-                keyAndType = std::string(arg.substr(8));
+        }
+        const OptionSpec* spec = nullptr;
+        std::string_view attached;
+        bool hasAttached = false;
+        for (const OptionSpec& option : kOptions) {
+            if (arg == option.name) {
+                spec = &option;
+            } else if (!option.argument.empty() && arg.size() > option.name.size() &&
+                       arg.substr(0, option.name.size()) == option.name && arg[option.name.size()] == '=') {
+                spec = &option;
+                attached = arg.substr(option.name.size() + 1);
+                hasAttached = true;
             }
-            given |= kField;
-            if (!context.annotator.addKey(keyAndType)) {
-                return usageError("'--field " + keyAndType +
-                                  "' is not KEY=TYPE with a KEY of letters, digits, '_', '.' and '-' and a known "
-                                  "TYPE; types: " +
-                                  typeNames());
-            }
-        } else {
+        }
+        if (spec == nullptr) {
             return usageError("unknown option " + shown(arg) + "; options: " +
                               optionNames(kJson | kJsonLines | kLineBuffered | kField) + ", --help, --version");
+        }
+        given |= spec->option;
+        if (spec->argument.empty()) continue;
+        if (!hasAttached) {
+            if (i + 1 >= argc) return usageError(shown(spec->name) + " needs " + std::string(spec->argument));
+            attached = argv[++i];
+        }
+        if (spec->option == kField) {
+            const std::string refusal = context.annotator.addField(attached);
+            if (!refusal.empty()) return usageError(refusal);
         }
     }
     if (args.empty()) return usageError("no command given; commands: " + commandNames());
@@ -556,7 +680,9 @@ int dispatch(int argc, char** argv, Context& context) {
     if ((given & kJson) != 0 && (given & kJsonLines) != 0) {
         return usageError("--json and --json-lines exclude each other");
     }
-    context.format = (given & kJson) != 0 ? Format::Json : (given & kJsonLines) != 0 ? Format::JsonLines : Format::Text;
+    TextPresenter text;
+    JsonPresenter json((given & kJsonLines) != 0);
+    context.presenter = (given & (kJson | kJsonLines)) != 0 ? static_cast<Presenter*>(&json) : &text;
     context.lineBuffered = (given & kLineBuffered) != 0;
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (rest.size() < command->minArguments || rest.size() > command->maxArguments) {
@@ -565,67 +691,48 @@ int dispatch(int argc, char** argv, Context& context) {
     return command->run(context, rest);
 }
 
-}  // namespace
-
-void appendDecoded(std::string& out, Format format, View view, std::size_t type, std::string_view input,
-                   unsigned long long bits) {
-    const bool json = format != Format::Text;
-    if (json) {
-        out += "{\"type\": ";
-        appendJsonString(out, typeAt(type).name);
-        out += ", \"input\": ";
-        appendJsonString(out, input);
-        appendJsonValueAndHex(out, type, bits);
-    }
+void appendJsonDecoded(std::string& out, View view, std::size_t type, std::string_view input, unsigned long long bits) {
+    JsonWriter json(out);
+    json.beginObject().key("type").string(typeAt(type).name).key("input").string(input).valueAndHex(type, bits);
     if (view == View::Texts) {
         withTypeAt(type, [&](auto tag) {
             using E = typename decltype(tag)::type;
             const E value = valueOf<E>(bits);
-            if (!json) {
-                appendTexts(out, input, value);
-                return;
-            }
             std::string single;
             std::string flags;
             gfx::appendTo(single, value);
             gfx::appendTo<E>(flags, static_cast<gfx::Bits<E>>(value));
-            out += ", \"single\": ";
-            appendJsonString(out, single);
-            out += ", \"flags\": ";
-            appendJsonString(out, flags);
-            out += '}';
+            json.key("single").string(single).key("flags").string(flags);
         });
+        json.endObject();
+        return;
+    }
+    std::string_view name;
+    withTypeAt(type, [&](auto tag) { name = gfx::nameOf(valueOf<typename decltype(tag)::type>(bits)); });
+    json.key("name");
+    if (name.empty()) {
+        json.null();
+    } else {
+        json.string(name);
+    }
+    json.key("fields").beginArray();
+    std::string text;
+    for (const FieldEntry& entry : fieldsOf(type, bits)) {
+        text.clear();
+        appendEntryText(text, entry);
+        json.beginObject().key("field").string(entry.label).key("text").string(text).key("hex").hex(entry.bits);
+        json.endObject();
+    }
+    json.endArray().endObject();
+}
+
+void appendTextDecoded(std::string& out, View view, std::size_t type, std::string_view input, unsigned long long bits) {
+    if (view == View::Texts) {
+        withTypeAt(type, [&](auto tag) { appendTexts(out, input, valueOf<typename decltype(tag)::type>(bits)); });
         return;
     }
     const FieldView fields = fieldsOf(type, bits);
-    if (!json) out += input;
-    if (json) {
-        std::string_view name;
-        withTypeAt(type, [&](auto tag) { name = gfx::nameOf(valueOf<typename decltype(tag)::type>(bits)); });
-        out += ", \"name\": ";
-        if (name.empty()) {
-            out += "null";
-        } else {
-            appendJsonString(out, name);
-        }
-        out += ", \"fields\": [";
-        bool first = true;
-        std::string text;
-        for (const FieldEntry& entry : fields) {
-            text.clear();
-            appendEntryText(text, entry);
-            out += first ? "{\"field\": " : ", {\"field\": ";
-            appendJsonString(out, entry.label);
-            out += ", \"text\": ";
-            appendJsonString(out, text);
-            out += ", \"hex\": ";
-            appendJsonHex(out, entry.bits);
-            out += '}';
-            first = false;
-        }
-        out += "]}";
-        return;
-    }
+    out += input;
     std::size_t width = 0;
     for (const FieldEntry& entry : fields) width = std::max(width, entry.label.size());
     out += '\n';
@@ -639,17 +746,38 @@ void appendDecoded(std::string& out, Format format, View view, std::size_t type,
     }
 }
 
+}  // namespace
+
+void appendDecoded(std::string& out, Format format, View view, std::size_t type, std::string_view input,
+                   unsigned long long bits) {
+    if (format == Format::Text) {
+        appendTextDecoded(out, view, type, input, bits);
+    } else {
+        appendJsonDecoded(out, view, type, input, bits);
+    }
+}
+
 int run(int argc, char** argv) {
+    guardClosedStandardStreams();
     Output out(STDOUT_FILENO, "standard output");
     try {
-        Context context{out};
-        const int status = dispatch(argc, argv, context);
-        out.flush();
-        return status;
-    } catch (const IoError& error) {
-        writeError(std::string("gfxcommon: ") + error.what() + "\n");
-    } catch (const std::bad_alloc&) {
-        writeError("gfxcommon: out of memory\n");
+        try {
+            Context context{out};
+            const int status = dispatch(argc, argv, context);
+            out.flush();
+            return status;
+        } catch (const IoError& error) {
+            // Whatever was made before the failure is written before the command stops (unless
+            // writing is what failed).
+            try {
+                out.flush();
+            } catch (const IoError&) {
+            }
+            writeError(std::string("gfxcommon: ") + error.what() + "\n");
+        } catch (const std::bad_alloc&) {
+            writeError("gfxcommon: out of memory\n");
+        }
+    } catch (const ErrorStreamFailed&) {
     }
     return 1;
 }

@@ -1,5 +1,6 @@
 #include "io.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +10,9 @@
 #include <new>
 #include <utility>
 
-#include "annotate.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace gfxcommon {
 
@@ -35,6 +38,29 @@ int writeAll(int fd, const char* data, std::size_t size) {
     return 0;
 }
 
+// The number of '\n' in a block of lines, sixteen bytes at a time where SSE2 is there.
+std::size_t countNewlines(const char* data, std::size_t size) {
+    std::size_t count = 0;
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    const __m128i newline = _mm_set1_epi8('\n');
+    while (at + 16 <= size) {
+        // Each lane counts down by one per hit, for at most 255 blocks before the lanes are summed.
+        __m128i lanes = _mm_setzero_si128();
+        const std::size_t stop = std::min(size - 15, at + 255 * 16);
+        for (; at < stop; at += 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(chunk, newline));
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                 static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    }
+#endif
+    for (; at < size; ++at) count += data[at] == '\n' ? 1 : 0;
+    return count;
+}
+
 }  // namespace
 
 std::string describeError(std::string_view name, int error) {
@@ -42,6 +68,15 @@ std::string describeError(std::string_view name, int error) {
     text += ": ";
     text += std::strerror(error);
     return text;
+}
+
+void guardClosedStandardStreams() {
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // Lowest free number first: this is `fd`, as the lower ones are open by now.
+        const int guard = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (guard >= 0 && guard != fd) ::close(guard);
+    }
 }
 
 Output::Output(int fd, std::string name) : fd_(fd), name_(std::move(name)), live_(isLive(fd)) {
@@ -60,8 +95,15 @@ void Output::writeDirect(const char* data, std::size_t size) {
     if (error != 0) throw IoError(describeError(name_, error));
 }
 
-LineReader::LineReader(int fd, std::string name, std::function<void()> beforeRead)
-    : fd_(fd), name_(std::move(name)), beforeRead_(std::move(beforeRead)), buffer_(kBlock) {}
+LineReader::LineReader(int fd, std::string name, std::function<void()> beforeRead, CutFinder cut)
+    : fd_(fd), name_(std::move(name)), beforeRead_(std::move(beforeRead)), cut_(cut), buffer_(kBlock) {
+    struct stat status {};
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        regular_ = true;
+        sizeAtOpen_ = static_cast<long long>(status.st_size);
+        offset_ = static_cast<long long>(lseek(fd, 0, SEEK_CUR));
+    }
+}
 
 bool LineReader::fill() {
     if (start_ > 0) {
@@ -73,12 +115,9 @@ bool LineReader::fill() {
         try {
             buffer_.resize(buffer_.size() * 2);
         } catch (const std::bad_alloc&) {
-            // Lines given in blocks are not counted (that would cost a pass over every byte): the
-            // line is then named by where it starts.
-            const std::string where = countsLines_ ? "line " + std::to_string(lineNumber_ + 1)
-                                                   : "the line at byte " + std::to_string(consumed_);
-            throw IoError(name_ + ", " + where + ": a line of more than " + std::to_string(end_) +
-                          " bytes is too long to hold in memory");
+            // What is held goes on as it is; the rest of the line follows it block by block.
+            unheld_ = true;
+            return true;
         }
     }
     if (beforeRead_) beforeRead_();
@@ -88,46 +127,58 @@ bool LineReader::fill() {
             if (errno == EINTR) continue;
             throw IoError(describeError(name_, errno));
         }
-        if (got == 0) return false;
+        if (got == 0) {
+            struct stat status {};
+            if (regular_ && fstat(fd_, &status) == 0 && (status.st_size < sizeAtOpen_ || status.st_size < offset_)) {
+                throw IoError(name_ + ": the file shrank from " + std::to_string(sizeAtOpen_) + " to " +
+                              std::to_string(status.st_size) + " bytes while it was read; what was read of its " +
+                              "last line is not used");
+            }
+            return false;
+        }
+        offset_ += got;
         end_ += static_cast<std::size_t>(got);
         return true;
     }
 }
 
-bool LineReader::next(Line& line, bool pieces) {
+void LineReader::take(std::size_t length, std::size_t skipped, Line& line, bool ended, bool complete) {
+    line.text = std::string_view(buffer_.data() + start_, length);
+    line.ended = ended;
+    line.complete = complete;
+    line.unheld = unheld_;
+    line.firstUnheld = unheld_ && !unheldStarted_;
+    if (!midLine_) lineNumber_ = newlines_ + 1;
+    midLine_ = !ended && !complete;
+    if (ended) ++newlines_;
+    if (unheld_) unheldStarted_ = true;
+    if (ended || complete) unheld_ = unheldStarted_ = false;
+    start_ += length + skipped;
+    scanned_ = 0;
+}
+
+bool LineReader::next(Line& line) {
     for (;;) {
         const char* from = buffer_.data() + start_ + scanned_;
         const auto* newline = static_cast<const char*>(std::memchr(from, '\n', end_ - start_ - scanned_));
         if (newline != nullptr) {
-            const auto length = static_cast<std::size_t>(newline - (buffer_.data() + start_));
-            line = {std::string_view(buffer_.data() + start_, length), true, true};
-            start_ += length + 1;
-            consumed_ += length + 1;
-            scanned_ = 0;
-            if (!midLine_) ++lineNumber_;
-            midLine_ = false;
+            take(static_cast<std::size_t>(newline - (buffer_.data() + start_)), 1, line, true, true);
             return true;
         }
         scanned_ = end_ - start_;
         if (eof_) {
             if (start_ == end_) return false;
-            line = {std::string_view(buffer_.data() + start_, end_ - start_), false, true};
-            if (!midLine_) ++lineNumber_;
-            midLine_ = false;
-            consumed_ += end_ - start_;
-            start_ = end_;
-            scanned_ = 0;
+            take(end_ - start_, 0, line, false, true);
             return true;
         }
-        if (pieces && scanned_ >= kPieceLimit) {
-            const std::size_t cut = Annotator::safeCut(std::string_view(buffer_.data() + start_, scanned_));
+        if (unheld_ && scanned_ > 0) {
+            take(scanned_, 0, line, false, false);
+            return true;
+        }
+        if (cut_ != nullptr && scanned_ >= kPieceLimit) {
+            const std::size_t cut = cut_(std::string_view(buffer_.data() + start_, scanned_));
             if (cut > 0) {
-                line = {std::string_view(buffer_.data() + start_, cut), false, false};
-                if (!midLine_) ++lineNumber_;
-                midLine_ = true;
-                start_ += cut;
-                consumed_ += cut;
-                scanned_ -= cut;
+                take(cut, 0, line, false, false);
                 return true;
             }
         }
@@ -137,20 +188,20 @@ bool LineReader::next(Line& line, bool pieces) {
 
 bool LineReader::nextLines(Line& lines) {
     if (start_ == end_ && !eof_ && !fill()) eof_ = true;
-    if (scanned_ == 0 && start_ < end_) {
+    if (scanned_ == 0 && start_ < end_ && !unheld_) {
         const char* from = buffer_.data() + start_;
         const auto* last = static_cast<const char*>(memrchr(from, '\n', end_ - start_));
         if (last != nullptr) {
             const auto length = static_cast<std::size_t>(last - from) + 1;
-            lines = {std::string_view(from, length), false, true};
+            lines = {std::string_view(from, length), false, true, false, false};
+            lineNumber_ = newlines_ + 1;
+            newlines_ += countNewlines(from, length);
             start_ += length;
-            consumed_ += length;
-            countsLines_ = false;
             return true;
         }
     }
     // No whole line in the buffer: one line as next() reads it, with its '\n' put back.
-    if (!next(lines, true)) return false;
+    if (!next(lines)) return false;
     if (lines.ended) {
         lines.text = std::string_view(lines.text.data(), lines.text.size() + 1);
         lines.ended = false;
@@ -158,8 +209,13 @@ bool LineReader::nextLines(Line& lines) {
     return true;
 }
 
+std::string LineReader::tooLongToHold() const {
+    return name_ + ", line " + std::to_string(lineNumber_) + ": a line of more than " + std::to_string(buffer_.size()) +
+           " bytes is too long to hold in memory";
+}
+
 void writeError(std::string_view message) {
-    static_cast<void>(writeAll(STDERR_FILENO, message.data(), message.size()));
+    if (writeAll(STDERR_FILENO, message.data(), message.size()) != 0) throw ErrorStreamFailed();
 }
 
 }  // namespace gfxcommon

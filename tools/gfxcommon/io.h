@@ -13,15 +13,22 @@
 
 namespace gfxcommon {
 
-// A read or write that failed, or a line that memory cannot hold; what() names the stream and
-// the cause.
+// A read or write that failed; what() names the stream and the cause.
 class IoError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
+// A message that could not be written to standard error: the run stops, with nothing more to say.
+class ErrorStreamFailed : public std::exception {};
+
 // "NAME: strerror(error)".
 std::string describeError(std::string_view name, int error);
+
+// Makes each of the standard descriptors that is closed refer to /dev/null opened the wrong way
+// round, so that no file the command opens takes its number and every use of it fails with EBADF,
+// as it would have had it stayed closed. Called once, first.
+void guardClosedStandardStreams();
 
 // Output to a file descriptor, written in blocks; flush() writes what is gathered. A failed write
 // throws IoError at once.
@@ -47,6 +54,7 @@ public:
     }
     // Whether a reader sees the output as it comes: a terminal, a pipe or a socket.
     bool live() const { return live_; }
+    int fd() const { return fd_; }
 
 private:
     void writeDirect(const char* data, std::size_t size);
@@ -59,47 +67,62 @@ private:
 };
 
 // Lines of one input, read in blocks. `beforeRead` runs before each read that may block, so that a
-// live output has every result of the lines so far before the next line is waited for.
+// live output has every result of the lines so far before the next line is waited for. `cut`, when
+// given, says where a line longer than the block limit may be cut into pieces (0: nowhere); without
+// it a line is held whole. A line that memory cannot hold, and that cannot be cut, comes as pieces
+// marked `unheld`, in the order of its bytes, so that nothing is lost and the next lines are read.
 class LineReader {
 public:
-    LineReader(int fd, std::string name, std::function<void()> beforeRead);
+    using CutFinder = std::size_t (*)(std::string_view text);
+    LineReader(int fd, std::string name, std::function<void()> beforeRead, CutFinder cut = nullptr);
 
     struct Line {
         std::string_view text;  // without its '\n'
         bool ended;             // followed by '\n'
-        bool complete;          // false: a piece of a longer line, cut at Annotator::safeCut
+        bool complete;          // false: a piece of a longer line, its last piece excepted
+        bool unheld;            // a piece of a line too long to hold, not cut where `cut` says
+        bool firstUnheld;       // the first such piece of its line
     };
-    // The next line; false at the end of the input. With `pieces`, a line longer than the block
-    // limit comes in pieces where one can be cut; otherwise it is held whole. Throws IoError.
-    bool next(Line& line, bool pieces = false);
+    // The next line or piece; false at the end of the input. Throws IoError.
+    bool next(Line& line);
     // Every whole line the buffer holds, '\n' included, at least one (or the last piece of the
     // input, or a piece of a line too long to hold, as next() gives them); false at the end.
     bool nextLines(Line& lines);
-    // The number of the line last returned by next() (a piece counts as its line), while only
-    // next() has been called.
+    // The number of the line that the text last returned starts in.
     std::size_t lineNumber() const { return lineNumber_; }
+    // "NAME, line N: a line of more than B bytes is too long to hold in memory", for the line of
+    // the unheld piece last returned.
+    std::string tooLongToHold() const;
     const std::string& name() const { return name_; }
 
 private:
     bool fill();
+    void take(std::size_t length, std::size_t skipped, Line& line, bool ended, bool complete);
 
     static constexpr std::size_t kBlock = 1 << 18;
     static constexpr std::size_t kPieceLimit = 1 << 22;
     int fd_;
     std::string name_;
     std::function<void()> beforeRead_;
+    CutFinder cut_;
     std::vector<char> buffer_;
     std::size_t start_ = 0;    // first byte not yet returned
     std::size_t scanned_ = 0;  // bytes from start_ known to hold no '\n'
     std::size_t end_ = 0;      // end of the bytes read
     bool eof_ = false;
-    bool midLine_ = false;  // the last returned piece did not end its line
+    bool midLine_ = false;        // the last text returned did not end its line
+    bool unheld_ = false;         // passing on a line too long to hold
+    bool unheldStarted_ = false;  // a piece of it has been returned
     std::size_t lineNumber_ = 0;
-    bool countsLines_ = true;          // false once nextLines() has given a block
-    unsigned long long consumed_ = 0;  // bytes returned so far
+    std::size_t newlines_ = 0;  // line ends returned so far
+    // A regular file's size when it was opened, and where reading began: a file that shrinks while
+    // it is read has lost what a line was cut from.
+    bool regular_ = false;
+    long long sizeAtOpen_ = 0;
+    long long offset_ = 0;
 };
 
-// Writes a message to standard error at once.
+// Writes a message to standard error at once; throws ErrorStreamFailed if it cannot.
 void writeError(std::string_view message);
 
 }  // namespace gfxcommon

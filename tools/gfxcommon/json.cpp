@@ -1,11 +1,11 @@
 #include "json.h"
 
+#include "chars.h"
 #include "types.h"
 
 namespace gfxcommon {
 
 void appendJsonString(std::string& out, std::string_view text) {
-    constexpr char kHex[] = "0123456789abcdef";
     out += '"';
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
@@ -20,8 +20,8 @@ void appendJsonString(std::string& out, std::string_view text) {
             out += "\\r";
         } else if (byte < 0x20 || byte >= 0x7f) {
             out += "\\u00";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0xf];
+            out += kHexDigits[byte >> 4];
+            out += kHexDigits[byte & 0xf];
         } else {
             out += c;
         }
@@ -35,24 +35,93 @@ std::string jsonString(std::string_view text) {
     return out;
 }
 
-void appendJsonValue(std::string& out, std::size_t type, unsigned long long bits) {
+void JsonWriter::element() {
+    if (afterKey_) {
+        afterKey_ = false;
+        return;
+    }
+    if (levels_.empty()) return;
+    Level& level = levels_.back();
+    if (level.layout == Layout::Lines) {
+        out_ += level.empty ? "\n  " : ",\n  ";
+    } else if (!level.empty) {
+        out_ += ", ";
+    }
+    level.empty = false;
+}
+
+JsonWriter& JsonWriter::beginObject() {
+    element();
+    out_ += '{';
+    levels_.push_back({Layout::Inline, true});
+    return *this;
+}
+
+JsonWriter& JsonWriter::endObject() {
+    levels_.pop_back();
+    out_ += '}';
+    return *this;
+}
+
+JsonWriter& JsonWriter::beginArray(Layout layout) {
+    element();
+    out_ += '[';
+    levels_.push_back({layout, true});
+    return *this;
+}
+
+JsonWriter& JsonWriter::endArray() {
+    const Level level = levels_.back();
+    levels_.pop_back();
+    out_ += level.layout == Layout::Lines && !level.empty ? "\n]" : "]";
+    return *this;
+}
+
+JsonWriter& JsonWriter::key(std::string_view name) {
+    element();
+    appendJsonString(out_, name);
+    out_ += ": ";
+    afterKey_ = true;
+    return *this;
+}
+
+JsonWriter& JsonWriter::string(std::string_view text) {
+    element();
+    appendJsonString(out_, text);
+    return *this;
+}
+
+JsonWriter& JsonWriter::number(long long value) {
+    element();
+    out_ += std::to_string(value);
+    return *this;
+}
+
+JsonWriter& JsonWriter::null() {
+    element();
+    out_ += "null";
+    return *this;
+}
+
+JsonWriter& JsonWriter::value(std::size_t type, unsigned long long bits) {
+    element();
     const bool quoted = typeAt(type).is64Bit;
-    if (quoted) out += '"';
-    out += decimalText(type, bits);
-    if (quoted) out += '"';
+    if (quoted) out_ += '"';
+    out_ += decimalText(type, bits);
+    if (quoted) out_ += '"';
+    return *this;
 }
 
-void appendJsonHex(std::string& out, unsigned long long bits) {
-    std::string hex;
-    appendHex(hex, bits);
-    appendJsonString(out, hex);
+JsonWriter& JsonWriter::hex(unsigned long long bits) {
+    element();
+    out_ += '"';
+    appendHex(out_, bits);
+    out_ += '"';
+    return *this;
 }
 
-void appendJsonValueAndHex(std::string& out, std::size_t type, unsigned long long bits) {
-    out += ", \"value\": ";
-    appendJsonValue(out, type, bits);
-    out += ", \"hex\": ";
-    appendJsonHex(out, bits);
+JsonWriter& JsonWriter::valueAndHex(std::size_t type, unsigned long long bits) {
+    return key("value").value(type, bits).key("hex").hex(bits);
 }
 
 }  // namespace gfxcommon

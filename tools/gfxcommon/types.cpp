@@ -5,18 +5,11 @@
 #include <array>
 #include <cstdint>
 
+#include "chars.h"
+
 namespace gfxcommon {
 
 namespace {
-
-std::string normalizedTypeName(std::string_view name) {
-    std::string normalized;
-    for (const char c : name) {
-        if (c == '-' || c == '_') continue;
-        normalized += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    return normalized;
-}
 
 const std::array<TypeEntry, kTypeCount>& typeTable() {
     static const std::array<TypeEntry, kTypeCount> table = [] {
@@ -39,10 +32,10 @@ const TypeEntry& typeAt(std::size_t index) {
 }
 
 std::optional<std::size_t> findType(std::string_view name) {
-    const std::string wanted = normalizedTypeName(name);
+    const std::string wanted = normalizedName(name);
     if (wanted.empty()) return std::nullopt;
     for (std::size_t i = 0; i < kTypeCount; ++i) {
-        if (normalizedTypeName(typeTable()[i].name) == wanted) return i;
+        if (normalizedName(typeTable()[i].name) == wanted) return i;
     }
     return std::nullopt;
 }

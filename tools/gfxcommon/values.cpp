@@ -3,6 +3,7 @@
 #include <korvane/hardware/details/to_hex_string.h>
 #include <korvane/hardware/graphics/common/1.0/parse.h>
 
+#include "chars.h"
 #include "types.h"
 
 namespace gfxcommon {
@@ -31,10 +32,6 @@ std::string typesWithMember(std::size_t type, std::string_view name) {
         found += typeAt(other).name;
     }
     return found;
-}
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
 }
 
 template <typename E>
@@ -68,8 +65,8 @@ Reading readTextOf(std::size_t type, std::string_view text) {
                     at = end;
                 }
                 return {std::nullopt, "in " + whole + ": " + shown(piece) +
-                                          " is one piece; pieces are joined by '|' in one argument, as in '" + joined +
-                                          "'"};
+                                          " is one piece; pieces are joined by '|' in one argument, as in " +
+                                          shown(joined)};
             }
             const std::string elsewhere = typesWithMember(type, piece);
             return {std::nullopt, "in " + whole + ": " + shown(piece) + " is not a member of " + name +
@@ -115,16 +112,15 @@ bool isMemberName(std::size_t type, std::string_view text) {
 
 std::string shown(std::string_view input) {
     constexpr std::size_t kShownBytes = 80;
-    constexpr char kHex[] = "0123456789abcdef";
     std::string text = "'";
     for (const char c : input.substr(0, kShownBytes)) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7f && c != '\\') {
+        if (byte >= 0x20 && byte < 0x7f && c != '\\' && c != '\'') {
             text += c;
         } else {
             text += "\\x";
-            text += kHex[byte >> 4];
-            text += kHex[byte & 0xf];
+            text += kHexDigits[byte >> 4];
+            text += kHexDigits[byte & 0xf];
         }
     }
     text += "'";

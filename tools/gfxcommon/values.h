@@ -27,7 +27,7 @@ Reading readText(std::size_t type, std::string_view text);
 // Whether `text` is the name of a member of the type.
 bool isMemberName(std::size_t type, std::string_view text);
 
-// Input as shown back in a message: quoted, every byte outside printable ASCII (and the backslash)
+// Input as shown back in a message: quoted, every byte outside printable ASCII (and the backslash and the quote)
 // escaped as \xNN, and cut after 80 bytes.
 std::string shown(std::string_view input);
 
