@@ -15,7 +15,7 @@ own cost of rendering the same values (kgc_bench_lines).
 The commands of each comparison run in turn, A B A B, --repeat times each, after one warm-up run of
 each (the file is then in the page cache). Each reads the file on standard input and writes to
 /dev/null. A time is the process's user and system CPU time and its peak memory its maximum resident
-size, both from wait4(); the tables show medians.
+size (GNU time, /usr/bin/time, runs each command to report it); the tables show medians.
 
     python3 bench/command.py --gfxcommon build/tools/gfxcommon/gfxcommon \
         --lines build/bench/kgc_bench_lines --floor build/bench/kgc_bench_floor
@@ -59,25 +59,29 @@ def generate(path, kind, lines):
         out.writelines(chunk)
 
 
-def run_once(args, stdin_path):
-    """The CPU seconds and the peak resident kilobytes of one run."""
+def run_once(args, stdin_path, report):
+    """The CPU seconds and the peak resident kilobytes of one run. The command runs under GNU time,
+    which reports its peak memory (a child of this process would start at Python's); its CPU time is
+    what wait4() gives for GNU time and the command it waited for, to the microsecond."""
     with open(stdin_path, "rb") as stdin, open(os.devnull, "wb") as stdout:
-        process = subprocess.Popen(args, stdin=stdin, stdout=stdout, stderr=subprocess.DEVNULL)
-        _, status, usage = os.wait4(process.pid, 0)
-        process.returncode = os.waitstatus_to_exitcode(status)
-    if process.returncode != 0:
-        raise RuntimeError(f"{args} failed with status {process.returncode}")
-    return usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+        process = subprocess.Popen(["/usr/bin/time", "-o", report, "-f", "%x %M"] + args, stdin=stdin, stdout=stdout,
+                                   stderr=subprocess.DEVNULL)
+        _, _, usage = os.wait4(process.pid, 0)
+    with open(report) as figures:
+        status, peak = figures.read().split()[-2:]
+    if status != "0":
+        raise RuntimeError(f"{args} failed with status {status}")
+    return usage.ru_utime + usage.ru_stime, int(peak)
 
 
-def side_by_side(a, b, stdin_path, repeat):
+def side_by_side(a, b, stdin_path, repeat, report):
     """Medians of A and B, run in turn; and the median of the ratios pair by pair."""
-    run_once(a, stdin_path)
-    run_once(b, stdin_path)
+    run_once(a, stdin_path, report)
+    run_once(b, stdin_path, report)
     runs_a, runs_b = [], []
     for _ in range(repeat):
-        runs_a.append(run_once(a, stdin_path))
-        runs_b.append(run_once(b, stdin_path))
+        runs_a.append(run_once(a, stdin_path, report))
+        runs_b.append(run_once(b, stdin_path, report))
     ratio = statistics.median(x[0] / max(y[0], 1e-6) for x, y in zip(runs_a, runs_b))
     median = lambda runs: (statistics.median(r[0] for r in runs), max(r[1] for r in runs))
     return median(runs_a), median(runs_b), ratio
@@ -107,7 +111,8 @@ def main():
             generate(paths[kind], kind, args.count)
 
         def compare(kind, label_a, a, label_b, b, goal):
-            (seconds_a, peak_a), (seconds_b, peak_b), ratio = side_by_side(a, b, paths[kind], args.repeat)
+            (seconds_a, peak_a), (seconds_b, peak_b), ratio = side_by_side(a, b, paths[kind], args.repeat,
+                                                                           os.path.join(work, "time.txt"))
             rows.extend([(label_a, kind, seconds_a, peak_a), (label_b, kind, seconds_b, peak_b)])
             ratios.append((f"{label_a} / {label_b}, {kind} log", ratio, goal))
             return seconds_a
@@ -115,6 +120,8 @@ def main():
         compare("sparse", "gfxcommon annotate", [gfx, "annotate"], "awk '{print}'", awk, "at most 0.5")
         compare("dense", "gfxcommon annotate", [gfx, "annotate"], "awk '{print}'", awk, "at most 1.5")
         compare("keyless", "gfxcommon annotate", [gfx, "annotate"], "floor", [args.floor], "at most 1.5")
+        # What no filter can go below on the sparse log, against awk: a bound on its ratio.
+        compare("sparse", "floor", [args.floor], "awk '{print}'", awk, "")
         decode = compare("decode", "gfxcommon decode dataspace -", [gfx, "decode", "dataspace", "-"],
                          "awk '{print}'", awk, "")
         library = library_ns_per_line(args.lines, ["decode", "dataspace", paths["decode"]])

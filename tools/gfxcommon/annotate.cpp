@@ -3,8 +3,13 @@
 #include <korvane/hardware/graphics/common/1.0/parse.h>
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "chars.h"
 #include "fields.h"
@@ -24,7 +29,7 @@ enum KeyCode : unsigned char {
     kDot = 2,      // '.', a path's separator
     kGreater = 3,  // '>': a path's separator after a '-' ("->"), otherwise not part of a key
     kColon = 4,    // ':': a path's separator after a ':' ("::"), otherwise not part of a key
-    kFirstLetter = 5,
+    kFirstLetter = Annotator::kFirstLetterCode,
 };
 
 struct KeyCodes {
@@ -48,6 +53,12 @@ static_assert(kFirstLetter + 36 <= 64, "a key's codes are bits of a 64-bit set")
 unsigned char keyCode(char c) {
     return kKeyCodes.of[static_cast<unsigned char>(c)];
 }
+
+}  // namespace
+
+const unsigned char* const Annotator::keyCodes_ = kKeyCodes.of.data();
+
+namespace {
 
 bool isQuote(char c) {
     return c == '"' || c == '\'';
@@ -85,6 +96,10 @@ std::uint32_t hashBackwards(std::string_view codes) {
     std::uint32_t hash = kHashSeed;
     for (std::size_t i = codes.size(); i > 0; --i) hash = mix(hash, static_cast<unsigned char>(codes[i - 1]));
     return hash;
+}
+
+std::uint32_t hashBlock(std::uint64_t low, std::uint64_t high) {
+    return static_cast<std::uint32_t>(((low * 0x9e3779b97f4a7c15ULL) ^ (high * 0xc2b2ae3d27d4eb4fULL)) >> 32);
 }
 
 template <typename E>
@@ -150,8 +165,11 @@ std::string Annotator::setKey(std::string_view key, std::string_view typeName, b
         type = findType(typeName);
         if (!type) return shown(typeName) + " is no type; types: " + typeNames() + ", or none to switch KEY off";
     }
-    Entry entry{codesOf(normalizedName(key)), 0, type, false, nullptr, fromField};
+    const std::string name = normalizedName(key);
+    Entry entry{codesOf(name), 0, type, false, nullptr, fromField, {}, false};
     entry.hash = hashBackwards(entry.normalized);
+    entry.inBlock = name.size() <= entry.block.size() && name.find('.') == std::string::npos;
+    if (entry.inBlock) std::memcpy(entry.block.data() + entry.block.size() - name.size(), name.data(), name.size());
     if (type) {
         withTypeAt(*type, [&](auto tag) {
             using E = typename decltype(tag)::type;
@@ -181,6 +199,7 @@ void Annotator::keysChanged() {
     std::size_t capacity = 32;
     while (capacity < 2 * entries_.size()) capacity *= 2;
     slots_.assign(capacity, 0);
+    blockSlots_.assign(capacity, 0);
     secondToLast_.fill(0);
     hasPathKeys_ = false;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
@@ -188,6 +207,15 @@ void Annotator::keysChanged() {
         std::size_t slot = entry.hash & (capacity - 1);
         while (slots_[slot] != 0) slot = (slot + 1) & (capacity - 1);
         slots_[slot] = static_cast<std::uint16_t>(i + 1);
+        if (entry.inBlock) {
+            std::uint64_t low = 0;
+            std::uint64_t high = 0;
+            std::memcpy(&low, entry.block.data(), 8);
+            std::memcpy(&high, entry.block.data() + 8, 8);
+            std::size_t blockSlot = hashBlock(low, high) & (capacity - 1);
+            while (blockSlots_[blockSlot] != 0) blockSlot = (blockSlot + 1) & (capacity - 1);
+            blockSlots_[blockSlot] = static_cast<std::uint16_t>(i + 1);
+        }
         if (!entry.type) continue;
         hasPathKeys_ = hasPathKeys_ || entry.normalized.find(static_cast<char>(kDot)) != std::string::npos;
         const std::size_t size = entry.normalized.size();
@@ -217,7 +245,46 @@ const Annotator::Entry* Annotator::find(std::size_t length, std::uint32_t hash, 
 // The key named by the word that ends just before `end`: the whole word, else the part after its
 // last path separator. A word of letters and digits alone, as most are, is hashed as it is read
 // backwards and compared with a key only when its hash is the key's.
+const Annotator::Entry* Annotator::findBlock(std::uint64_t low, std::uint64_t high) const {
+    const std::size_t mask = blockSlots_.size() - 1;
+    for (std::size_t slot = hashBlock(low, high) & mask; blockSlots_[slot] != 0; slot = (slot + 1) & mask) {
+        const Entry& entry = entries_[blockSlots_[slot] - 1U];
+        std::uint64_t entryLow = 0;
+        std::uint64_t entryHigh = 0;
+        std::memcpy(&entryLow, entry.block.data(), 8);
+        std::memcpy(&entryHigh, entry.block.data() + 8, 8);
+        if (entryLow == low && entryHigh == high) return entry.type ? &entry : nullptr;
+    }
+    return nullptr;
+}
+
 const Annotator::Entry* Annotator::keyEndingAt(std::string_view line, std::size_t end) const {
+#if defined(__SSE2__)
+    // The sixteen bytes before `end` at once: where the word of letters and digits there starts, and
+    // the word itself in lower case, which is then looked up whole.
+    if (end >= 16) {
+        const char* const from = line.data() + end - 16;
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const __m128i lowered = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
+        const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(lowered, _mm_set1_epi8('a' - 1)),
+                                              _mm_cmplt_epi8(lowered, _mm_set1_epi8('z' + 1)));
+        const __m128i digits =
+            _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(bytes, _mm_set1_epi8('9' + 1)));
+        const auto others = static_cast<unsigned>(~_mm_movemask_epi8(_mm_or_si128(letters, digits))) & 0xffffU;
+        if (others != 0) {
+            const auto start = static_cast<unsigned>(32 - __builtin_clz(others));
+            if (keyCode(from[start - 1]) == kStop) {
+                if (start == 16) return nullptr;
+                const __m128i offsets = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+                const __m128i inWord = _mm_cmpgt_epi8(offsets, _mm_set1_epi8(static_cast<char>(start - 1)));
+                const __m128i word = _mm_and_si128(lowered, inWord);
+                const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(word));
+                const auto high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_srli_si128(word, 8)));
+                return findBlock(low, high);
+            }
+        }
+    }
+#endif
     const std::size_t stop = end > kLongestWord ? end - kLongestWord : 0;
     std::uint32_t hash = kHashSeed;
     std::size_t at = end;
@@ -307,7 +374,7 @@ bool Annotator::valueAt(std::string_view line, std::size_t separator, Candidate&
     return true;
 }
 
-bool Annotator::mayEndKey(std::string_view line, std::size_t separator) const {
+bool Annotator::mayEndKeyAfterMarks(std::string_view line, std::size_t separator) const {
     std::size_t at = separator;
     while (at > 0 && isBlank(line[at - 1])) --at;
     if (at > 0 && isQuote(line[at - 1])) --at;

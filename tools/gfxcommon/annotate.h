@@ -41,6 +41,8 @@ public:
     static constexpr std::size_t kMaxKeyLength = 64;
     // The most keys an annotator holds, the default ones included.
     static constexpr std::size_t kMaxKeys = 1024;
+    // The first code of a letter or a digit, as a key's characters are read (annotate.cpp).
+    static constexpr unsigned char kFirstLetterCode = 5;
     // The TYPE of a --field option that switches a key off.
     static constexpr std::string_view kNoType = "none";
 
@@ -105,6 +107,10 @@ private:
         bool bitSet;
         bool (*read)(std::string_view token, unsigned long long& bits);
         bool fromField;  // given by a --field option
+        // A name of at most 16 letters and digits, in lower case, at the end of a zeroed block: the
+        // form in which a word is compared sixteen bytes at a time.
+        std::array<char, 16> block;
+        bool inBlock;
     };
     struct Candidate {
         std::size_t end;
@@ -113,8 +119,18 @@ private:
         bool annotated;  // already followed by its annotation
     };
     // A quick test that rejects most separators: the two characters before it (past blanks and a
-    // quote) must be able to end some key.
-    bool mayEndKey(std::string_view line, std::size_t separator) const;
+    // quote) must be able to end some key. Most separators follow a letter or a digit directly.
+    bool mayEndKey(std::string_view line, std::size_t separator) const {
+        if (separator >= 2) {
+            const unsigned char last = keyCodes_[static_cast<unsigned char>(line[separator - 1])];
+            if (last >= kFirstLetterCode) {
+                const unsigned char before = keyCodes_[static_cast<unsigned char>(line[separator - 2])];
+                return ((secondToLast_[last] >> before) & 1U) != 0;
+            }
+        }
+        return mayEndKeyAfterMarks(line, separator);
+    }
+    bool mayEndKeyAfterMarks(std::string_view line, std::size_t separator) const;
     std::string setKey(std::string_view key, std::string_view typeName, bool fromField);
     void keysChanged();
     // No key is longer than this in a log's spelling, as in a --field option's.
@@ -123,12 +139,17 @@ private:
     const Entry* find(std::size_t length, std::uint32_t hash, Spells&& spells) const;
     const Entry* keyEndingAt(std::string_view line, std::size_t end) const;
     const Entry* keyWithMarksEndingAt(std::string_view line, std::size_t end) const;
+    // The key named by a word of letters and digits alone, given as a block (see Entry::block).
+    const Entry* findBlock(std::uint64_t low, std::uint64_t high) const;
     bool valueAt(std::string_view line, std::size_t separator, Candidate& candidate) const;
 
     std::vector<Key> keys_;
-    std::vector<Entry> entries_;        // every key given, switched-off ones included
-    std::vector<std::uint16_t> slots_;  // open addressing over entries_: index + 1, 0 for empty
-    bool hasPathKeys_ = false;          // some key holds a '.'
+    std::vector<Entry> entries_;             // every key given, switched-off ones included
+    std::vector<std::uint16_t> slots_;       // open addressing over entries_: index + 1, 0 for empty
+    std::vector<std::uint16_t> blockSlots_;  // the same over the entries in block form
+    bool hasPathKeys_ = false;               // some key holds a '.'
+    // Each byte's code as a key reads it (annotate.cpp).
+    static const unsigned char* const keyCodes_;
     // For each letter's code, the set of codes that may stand before it at the end of a key.
     std::array<std::uint64_t, 64> secondToLast_{};
 

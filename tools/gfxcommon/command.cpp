@@ -446,8 +446,7 @@ int annotateCommand(Context& context, const std::vector<std::string>& args) {
             } else {
                 context.annotator.annotate(writing, line.text);
             }
-            std::string& out = context.out.buffer();
-            if (line.ended) out += '\n';
+            if (line.ended) context.out.put('\n');
             if (line.complete) {
                 context.lineDone();
             } else {

@@ -79,15 +79,33 @@ void guardClosedStandardStreams() {
     }
 }
 
-Output::Output(int fd, std::string name) : fd_(fd), name_(std::move(name)), live_(isLive(fd)) {
+Output::Output(int fd, std::string name)
+    : fd_(fd), name_(std::move(name)), block_(new char[kBlock]), live_(isLive(fd)) {
     buffer_.reserve(2 * kBlock);
 }
 
 void Output::flush() {
-    if (buffer_.empty()) return;
-    const int error = writeAll(fd_, buffer_.data(), buffer_.size());
+    if (used_ == 0 && buffer_.empty()) return;
+    int error = writeAll(fd_, block_.get(), used_);
+    used_ = 0;
+    if (error == 0) error = writeAll(fd_, buffer_.data(), buffer_.size());
     buffer_.clear();
     if (error != 0) throw IoError(describeError(name_, error));
+}
+
+void Output::writeSlowly(const char* data, std::size_t size) {
+    if (!buffer_.empty() && size < kBlock) {
+        buffer_.append(data, size);
+        wrote();
+        return;
+    }
+    flush();
+    if (size < kBlock) {
+        std::memcpy(block_.get(), data, size);
+        used_ = size;
+        return;
+    }
+    writeDirect(data, size);
 }
 
 void Output::writeDirect(const char* data, std::size_t size) {

@@ -5,7 +5,9 @@
 #define KORVANE_GRAPHICS_COMMON_TOOLS_GFXCOMMON_IO_H
 
 #include <cstddef>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -31,38 +33,42 @@ std::string describeError(std::string_view name, int error);
 void guardClosedStandardStreams();
 
 // Output to a file descriptor, written in blocks; flush() writes what is gathered. A failed write
-// throws IoError at once.
+// throws IoError at once. Records are put together in buffer(); write() and put() copy bytes as
+// they are (annotate's spans and annotations) into a block of their own without a call into the
+// string. Both go out in the order they were made.
 class Output {
 public:
     explicit Output(int fd, std::string name);
     std::string& buffer() { return buffer_; }
-    // Writes the buffer when it has grown past a block.
+    // Writes what is gathered when it has grown past a block.
     void wrote() {
-        if (buffer_.size() >= kBlock) flush();
+        if (used_ + buffer_.size() >= kBlock) flush();
     }
     void flush();
     // Writes `size` bytes at `data`, after what is gathered: a long span goes out as it is, without
-    // a copy into the buffer.
+    // a copy.
     void write(const char* data, std::size_t size) {
-        if (size < kBlock) {
-            buffer_.append(data, size);
-            wrote();
+        if (size <= kBlock - used_ && buffer_.empty()) {
+            std::memcpy(block_.get() + used_, data, size);
+            used_ += size;
             return;
         }
-        flush();
-        writeDirect(data, size);
+        writeSlowly(data, size);
     }
+    void put(char c) { write(&c, 1); }
     // Whether a reader sees the output as it comes: a terminal, a pipe or a socket.
     bool live() const { return live_; }
-    int fd() const { return fd_; }
 
 private:
+    void writeSlowly(const char* data, std::size_t size);
     void writeDirect(const char* data, std::size_t size);
 
     static constexpr std::size_t kBlock = 1 << 16;
     int fd_;
     std::string name_;
-    std::string buffer_;
+    std::unique_ptr<char[]> block_;
+    std::size_t used_ = 0;
+    std::string buffer_;  // after the block's bytes
     bool live_;
 };
 

@@ -124,34 +124,38 @@ template <typename E>
     text = detail::trim(text);
     text.remove_suffix(detail::integerSuffixLength(text));
     if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        const std::string_view digits = text.substr(2);
-        if (digits.empty()) return refused(ParseError::NotANumber);
-        // One pass: every character must be a digit (a malformed number is never "out of range"),
-        // and the significant ones must fit.
+        std::size_t at = 2;
+        if (at == text.size()) return refused(ParseError::NotANumber);
+        while (at < text.size() && text[at] == '0') ++at;
+        // Every character must be a digit (a malformed number is never "out of range"), and the
+        // significant ones must fit.
+        const std::size_t significant = text.size() - at;
         U bits = 0;
-        std::size_t significant = 0;
-        for (const char c : digits) {
-            const unsigned digit = detail::hexDigit(c);
+        for (; at < text.size(); ++at) {
+            const unsigned digit = detail::hexDigit(text[at]);
             if (digit > 15) return refused(ParseError::NotANumber);
-            if (significant != 0 || digit != 0) ++significant;
             bits = static_cast<U>(static_cast<U>(bits << 4) | static_cast<U>(digit));
         }
         if (significant > sizeof(U) * 2) return refused(ParseError::OutOfRange);
         return {bits, ParseError::None};
     }
     const bool negative = !text.empty() && text.front() == '-';
-    const std::string_view digits = negative ? text.substr(1) : text;
-    if (digits.empty()) return refused(ParseError::NotANumber);
-    constexpr unsigned long long kMax = ~0ULL;
+    std::size_t at = negative ? 1 : 0;
+    if (at == text.size()) return refused(ParseError::NotANumber);
+    while (at < text.size() && text[at] == '0') ++at;
+    // Up to 19 significant digits cannot overflow 64 bits; a 20th may, and more always do.
+    constexpr std::size_t kSafeDigits = 19;
+    const std::size_t significant = text.size() - at;
     unsigned long long magnitude = 0;
     bool overflowed = false;
-    for (const char c : digits) {
+    for (std::size_t read = 0; at < text.size(); ++at, ++read) {
+        const char c = text[at];
         if (c < '0' || c > '9') return refused(ParseError::NotANumber);
         const auto digit = static_cast<unsigned long long>(c - '0');
-        overflowed = overflowed || magnitude > (kMax - digit) / 10;
+        if (read == kSafeDigits) overflowed = magnitude > (~0ULL - digit) / 10;
         magnitude = magnitude * 10 + digit;
     }
-    if (overflowed) return refused(ParseError::OutOfRange);
+    if (overflowed || significant > kSafeDigits + 1) return refused(ParseError::OutOfRange);
     if constexpr (wide) {
         if (negative && magnitude != 0) return refused(ParseError::OutOfRange);
         return {static_cast<U>(magnitude), ParseError::None};
