@@ -279,15 +279,12 @@ TEST_P(TextRuleSweep, SingleValueTextIsTheFirstEqualMemberOrHex) {
     });
 }
 
-TEST_P(TextRuleSweep, SingleValueCheckAgreesWithTheExpectedText) {
+TEST_P(TextRuleSweep, SingleValueTextObeysTheRule) {
     kgc_test::withTypeAt(GetParam(), [](auto tag) {
         using E = typename decltype(tag)::type;
         for (const auto bits : kgc_test::sweepValues<E>()) {
             const auto value = static_cast<E>(bits);
-            ASSERT_TRUE(kgc_test::obeysSingleValueRule(value, kgc_test::expectedSingleValueText(value)))
-                << typeName<E>() << " " << printfHex(bits);
-            ASSERT_FALSE(kgc_test::obeysSingleValueRule(value, kgc_test::expectedSingleValueText(value) + "x"))
-                << typeName<E>() << " " << printfHex(bits);
+            ASSERT_TRUE(kgc_test::obeysSingleValueRule(value, toString(value))) << typeName<E>() << " " << printfHex(bits);
         }
     });
 }
@@ -327,6 +324,16 @@ TEST(FlagSetRuleChecker, RefusesEachKindOfWrongText) {
     for (const auto& c : wrong) {
         EXPECT_NE(kgc_test::flagSetRuleViolation<Transform>(c.bits, c.text), "") << c.text;
     }
+}
+
+TEST(SingleValueRuleChecker, RefusesEachKindOfWrongText) {
+    EXPECT_TRUE(kgc_test::obeysSingleValueRule(Dataspace::DCI_P3_LINEAR, "DCI_P3_LINEAR"));
+    EXPECT_FALSE(kgc_test::obeysSingleValueRule(Dataspace::DCI_P3_LINEAR, "DISPLAY_P3_LINEAR"));  // a later alias
+    EXPECT_FALSE(kgc_test::obeysSingleValueRule(Dataspace::V0_SRGB, "V0_SRGBx"));
+    EXPECT_FALSE(kgc_test::obeysSingleValueRule(static_cast<Transform>(8), "0X8"));
+    EXPECT_FALSE(kgc_test::obeysSingleValueRule(static_cast<Transform>(8), "0x08"));
+    EXPECT_FALSE(kgc_test::obeysSingleValueRule(Transform::FLIP_H, "0x1"));  // a member's value in hex
+    EXPECT_TRUE(kgc_test::obeysSingleValueRule(static_cast<Transform>(8), "0x8"));
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ std::vector<std::uint32_t> spans;
 // The members listed for `bits` of E, by index: the names among the flag-set text's pieces for a bit
 // set, the members with the value itself for a code type.
 template <typename E>
-void appendListed(std::string& out, unsigned long long raw) {
+void writeListed(gfxcommon::JsonWriter& json, unsigned long long raw) {
     const auto bits = static_cast<gfxcommon::UnsignedBits<E>>(raw);
     std::string text;
     gfx::appendTo<E>(text, bits);
@@ -65,9 +65,8 @@ void appendListed(std::string& out, unsigned long long raw) {
         if (end == std::string_view::npos) break;
         at = end + 3;
     }
-    out += '[';
-    std::size_t index = 0;
-    bool first = true;
+    json.beginArray();
+    long long index = 0;
     for (const auto& member : gfx::members<E>()) {
         bool isListed = false;
         if constexpr (gfx::valueKind<E>() == gfx::ValueKind::BitSet) {
@@ -75,13 +74,10 @@ void appendListed(std::string& out, unsigned long long raw) {
         } else {
             isListed = static_cast<gfxcommon::UnsignedBits<E>>(member.value) == bits;
         }
-        if (isListed) {
-            out += (first ? "" : ", ") + std::to_string(index);
-            first = false;
-        }
+        if (isListed) json.number(index);
         ++index;
     }
-    out += ']';
+    json.endArray();
 }
 
 bool knownType(int type) {
@@ -89,49 +85,41 @@ bool knownType(int type) {
 }
 
 const char* refusal(const std::string& message) {
-    result = "{\"error\": " + gfxcommon::jsonString(message) + "}";
+    result.clear();
+    gfxcommon::JsonWriter(result).beginObject().key("error").string(message).endObject();
     return result.c_str();
 }
 
 std::string catalog() {
-    std::string out = "[";
+    std::string out;
+    gfxcommon::JsonWriter json(out);
+    json.beginArray(gfxcommon::JsonWriter::Layout::Lines);
     for (std::size_t type = 0; type < gfxcommon::kTypeCount; ++type) {
         const gfxcommon::TypeEntry& entry = gfxcommon::typeAt(type);
-        if (type != 0) out += ",\n";
-        out += "{\"name\": " + gfxcommon::jsonString(entry.name) +
-               ", \"kind\": " + (entry.kind == gfx::ValueKind::BitSet ? "\"bit set\"" : "\"codes\"") +
-               ", \"bits\": " + (entry.is64Bit ? "64" : "32") + ", \"members\": [";
+        json.beginObject().key("name").string(entry.name);
+        json.key("kind").string(entry.kind == gfx::ValueKind::BitSet ? "bit set" : "codes");
+        json.key("bits").number(entry.is64Bit ? 64 : 32).key("members").beginArray();
         gfxcommon::withTypeAt(type, [&](auto tag) {
             using E = typename decltype(tag)::type;
-            bool first = true;
             for (const auto& member : gfx::members<E>()) {
-                out += first ? "" : ", ";
-                first = false;
-                out += "{\"name\": " + gfxcommon::jsonString(member.name) + ", \"hex\": ";
-                gfxcommon::appendJsonHex(out, static_cast<gfxcommon::UnsignedBits<E>>(member.value));
-                out += '}';
+                json.beginObject().key("name").string(member.name);
+                json.key("hex").hex(static_cast<gfxcommon::UnsignedBits<E>>(member.value)).endObject();
             }
         });
+        json.endArray();
         const gfxcommon::LayoutView layout = gfxcommon::layoutOf(type);
-        out += "], \"fields\": [";
-        for (std::size_t f = 0; f < layout.fields.size(); ++f) {
-            const gfxcommon::LayoutField& field = layout.fields[f];
-            out += f == 0 ? "" : ", ";
-            out += "{\"label\": " + gfxcommon::jsonString(field.label) + ", \"mask\": ";
-            gfxcommon::appendJsonHex(out, field.mask);
-            out += ", \"codes\": [";
-            for (std::size_t c = 0; c < field.codes.size(); ++c) {
-                out += (c == 0 ? "" : ", ") + gfxcommon::jsonString(field.codes[c]);
-            }
-            out += "]}";
+        json.key("fields").beginArray();
+        for (const gfxcommon::LayoutField& field : layout.fields) {
+            json.beginObject().key("label").string(field.label).key("mask").hex(field.mask).key("codes").beginArray();
+            for (const std::string_view code : field.codes) json.string(code);
+            json.endArray().endObject();
         }
-        out += "], \"flags\": [";
-        for (std::size_t f = 0; f < layout.flags.size(); ++f) {
-            out += (f == 0 ? "" : ", ") + gfxcommon::jsonString(layout.flags[f]);
-        }
-        out += "]}";
+        json.endArray().key("flags").beginArray();
+        for (const std::string_view flag : layout.flags) json.string(flag);
+        json.endArray().endObject();
     }
-    return out + "]\n";
+    json.endArray();
+    return out + "\n";
 }
 
 }  // namespace
@@ -152,15 +140,16 @@ KGC_WEB_EXPORT const char* kgc_decode(int type, const char* text, std::size_t si
     const std::string_view value(text, size);
     const gfxcommon::Reading reading = gfxcommon::readNumber(index, value);
     if (!reading.bits) return refusal(reading.error);
-    result = "{\"texts\": ";
-    gfxcommon::appendDecoded(result, gfxcommon::Format::Json, gfxcommon::View::Texts, index, value, *reading.bits);
     std::string fields;
     gfxcommon::appendDecoded(fields, gfxcommon::Format::Text, gfxcommon::View::Fields, index, value, *reading.bits);
-    result += ", \"fields\": " + gfxcommon::jsonString(fields) +
-              ", \"decimal\": " + gfxcommon::jsonString(gfxcommon::decimalText(index, *reading.bits)) +
-              ", \"listed\": ";
-    gfxcommon::withTypeAt(index, [&](auto tag) { appendListed<typename decltype(tag)::type>(result, *reading.bits); });
-    result += '}';
+    result.clear();
+    gfxcommon::JsonWriter json(result);
+    json.beginObject().key("texts");
+    gfxcommon::writeDecoded(json, gfxcommon::View::Texts, index, value, *reading.bits);
+    json.key("fields").string(fields).key("decimal").string(gfxcommon::decimalText(index, *reading.bits));
+    json.key("listed");
+    gfxcommon::withTypeAt(index, [&](auto tag) { writeListed<typename decltype(tag)::type>(json, *reading.bits); });
+    json.endObject();
     return result.c_str();
 }
 
@@ -169,10 +158,14 @@ KGC_WEB_EXPORT const char* kgc_encode(int type, const char* text, std::size_t si
     const auto index = static_cast<std::size_t>(type);
     const gfxcommon::Reading reading = gfxcommon::readText(index, std::string_view(text, size));
     if (!reading.bits) return refusal(reading.error);
-    std::string hex;
-    gfxcommon::appendHex(hex, *reading.bits);
-    result = "{\"hex\": " + gfxcommon::jsonString(hex) +
-             ", \"decimal\": " + gfxcommon::jsonString(gfxcommon::decimalText(index, *reading.bits)) + "}";
+    result.clear();
+    gfxcommon::JsonWriter(result)
+        .beginObject()
+        .key("hex")
+        .hex(*reading.bits)
+        .key("decimal")
+        .string(gfxcommon::decimalText(index, *reading.bits))
+        .endObject();
     return result.c_str();
 }
 
@@ -191,9 +184,8 @@ KGC_WEB_EXPORT const char* kgc_field_bits(int type, int field, const char* text,
         return refusal(gfxcommon::shown(value) + " has bits outside the " + std::string(entry.label) + " field (" +
                        mask + ")");
     }
-    std::string hex;
-    gfxcommon::appendHex(hex, *reading.bits);
-    result = "{\"hex\": " + gfxcommon::jsonString(hex) + "}";
+    result.clear();
+    gfxcommon::JsonWriter(result).beginObject().key("hex").hex(*reading.bits).endObject();
     return result.c_str();
 }
 

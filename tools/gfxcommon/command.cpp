@@ -690,8 +690,9 @@ int dispatch(int argc, char** argv, Context& context) {
     return command->run(context, rest);
 }
 
-void appendJsonDecoded(std::string& out, View view, std::size_t type, std::string_view input, unsigned long long bits) {
-    JsonWriter json(out);
+}  // namespace
+
+void writeDecoded(JsonWriter& json, View view, std::size_t type, std::string_view input, unsigned long long bits) {
     json.beginObject().key("type").string(typeAt(type).name).key("input").string(input).valueAndHex(type, bits);
     if (view == View::Texts) {
         withTypeAt(type, [&](auto tag) {
@@ -725,6 +726,8 @@ void appendJsonDecoded(std::string& out, View view, std::size_t type, std::strin
     json.endArray().endObject();
 }
 
+namespace {
+
 void appendTextDecoded(std::string& out, View view, std::size_t type, std::string_view input, unsigned long long bits) {
     if (view == View::Texts) {
         withTypeAt(type, [&](auto tag) { appendTexts(out, input, valueOf<typename decltype(tag)::type>(bits)); });
@@ -752,7 +755,8 @@ void appendDecoded(std::string& out, Format format, View view, std::size_t type,
     if (format == Format::Text) {
         appendTextDecoded(out, view, type, input, bits);
     } else {
-        appendJsonDecoded(out, view, type, input, bits);
+        JsonWriter json(out);
+        writeDecoded(json, view, type, input, bits);
     }
 }
 

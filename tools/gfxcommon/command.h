@@ -18,10 +18,14 @@ enum class Format { Text, Json, JsonLines };
 // What is written of a value: its single-value and flag-set texts, or its field view.
 enum class View { Texts, Fields };
 
+class JsonWriter;
+
 // Appends the decoded form of a value of the type at `type`: as text (the input echoed first, then
 // one line per text or field) or as one JSON object (no separator, no line end).
 void appendDecoded(std::string& out, Format format, View view, std::size_t type, std::string_view input,
                    unsigned long long bits);
+// Writes the decoded form as one JSON object, as the next value of `json`.
+void writeDecoded(JsonWriter& json, View view, std::size_t type, std::string_view input, unsigned long long bits);
 
 // Runs the command on the process's standard streams; returns its exit status: 0, 1 for a failed
 // read or write (which stops it at once), 2 for bad usage or input (each bad value is reported and
