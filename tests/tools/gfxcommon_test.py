@@ -743,15 +743,17 @@ class NothingLostNothingHidden(unittest.TestCase):
             self.assertEqual(result.stdout.split()[0].decode(), hashlib.sha256(expected).hexdigest())
         # A line that can be neither held nor cut: annotate writes it unannotated, decode refuses it, and
         # both name it, say so and go on to the next line.
+        # Lines before it are counted, whether they are read line by line or in blocks.
         uncut = b"hdr=2, hdr=3; (x) " + b"x" * 150_000_000
+        before = b"2\n" * 1000
         with tempfile.NamedTemporaryFile() as log:
-            log.write(b"2\n" + uncut + b"\n3\n")
+            log.write(before + uncut + b"\n3\n")
             log.flush()
             for command, expected in (
-                    ("annotate", b"2\n" + uncut.replace(b"hdr=2,", b"hdr=2 [gfx: HDR10],").replace(
+                    ("annotate", before + uncut.replace(b"hdr=2,", b"hdr=2 [gfx: HDR10],").replace(
                         b"hdr=3;", b"hdr=3 [gfx: HLG];") + b"\n3\n"),
                     ("--line-buffered annotate", None),
-                    ("decode hdr", b"2\n  single: HDR10\n  flags:  HDR10 (0x2)\n"
+                    ("decode hdr", b"2\n  single: HDR10\n  flags:  HDR10 (0x2)\n" * 1000 +
                                    b"3\n  single: HLG\n  flags:  DOLBY_VISION | HDR10 | HLG (0x3)\n")):
                 limited = f"set -o pipefail; ulimit -v 200000; {' '.join(COMMAND)} {command} {log.name} | sha256sum"
                 result = subprocess.run(["bash", "-c", limited], capture_output=True, timeout=120)
@@ -759,7 +761,7 @@ class NothingLostNothingHidden(unittest.TestCase):
                 if expected is not None:
                     self.assertEqual(result.stdout.split()[0].decode(), hashlib.sha256(expected).hexdigest(), command)
                 self.assertEqual(result.stderr.count(b"\n"), 1, (command, result.stderr))
-                self.assertIn(f"'{log.name}', line 2: a line of more than ".encode(), result.stderr, command)
+                self.assertIn(f"'{log.name}', line 1001: a line of more than ".encode(), result.stderr, command)
                 self.assertIn(b"too long to hold in memory", result.stderr, command)
 
     @unittest.skipIf(os.environ.get("KGC_SANITIZED") == "1", "sanitizers change the memory a process uses")
