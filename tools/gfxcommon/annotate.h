@@ -122,11 +122,14 @@ private:
     // quote) must be able to end some key. Most separators follow a letter or a digit directly.
     bool mayEndKey(std::string_view line, std::size_t separator) const {
         if (separator >= 2) {
-            const unsigned char last = keyCodes_[static_cast<unsigned char>(line[separator - 1])];
+            const char c = line[separator - 1];
+            const unsigned char last = keyCodes_[static_cast<unsigned char>(c)];
             if (last >= kFirstLetterCode) {
                 const unsigned char before = keyCodes_[static_cast<unsigned char>(line[separator - 2])];
                 return ((secondToLast_[last] >> before) & 1U) != 0;
             }
+            // A character that is no part of a key, nor a blank or a quote before one ("]:").
+            if (last == 0 && c != ' ' && c != '\t' && c != '"' && c != '\'') return false;
         }
         return mayEndKeyAfterMarks(line, separator);
     }
@@ -177,9 +180,8 @@ public:
     std::size_t next(std::size_t from) {
 #if defined(__SSE2__)
         if (from - blockStart_ < 16) {
-            const auto shift = static_cast<unsigned>(from - blockStart_);
-            const unsigned rest = hits_ >> shift;
-            if (rest != 0) return from + static_cast<std::size_t>(__builtin_ctz(rest));
+            hits_ &= ~0U << (from - blockStart_);
+            if (hits_ != 0) return blockStart_ + static_cast<std::size_t>(__builtin_ctz(hits_));
             from = blockStart_ + 16;
         }
         const __m128i equals = _mm_set1_epi8('=');
@@ -205,6 +207,18 @@ public:
         return nextEquals_ < nextColon_ ? nextEquals_ : nextColon_;
 #endif
     }
+    // The separator after `last`, the one that next() or following() returned last.
+    std::size_t following(std::size_t last) {
+#if defined(__SSE2__)
+        if (last - blockStart_ < 16) {
+            // The block's lowest hit is `last`.
+            hits_ &= hits_ - 1;
+            if (hits_ != 0) return blockStart_ + static_cast<std::size_t>(__builtin_ctz(hits_));
+            return next(blockStart_ + 16);
+        }
+#endif
+        return next(last + 1);
+    }
 
 private:
 #if defined(__SSE2__)
@@ -229,24 +243,24 @@ void Annotator::forEachValue(std::string_view line, Found&& found) const {
     const char* const data = line.data();
     const std::size_t size = line.size();
     SeparatorFinder finder(data, size);
-    std::size_t at = 0;
-    while (at < size) {
-        const std::size_t separator = finder.next(at);
-        if (separator == size) return;
-        Candidate candidate{};
+    std::size_t separator = finder.next(0);
+    while (separator < size) {
+        Candidate candidate;
         if (!mayEndKey(line, separator) || !valueAt(line, separator, candidate)) {
-            at = separator + 1;
+            separator = finder.following(separator);
             continue;
         }
+        std::size_t at = 0;
         if (candidate.annotated) {
             // Skip the annotation itself, so nothing inside it is read as a key: up to its ']', or to
             // the first character that no annotation holds.
             at = candidate.end + kAnnotationStart.size();
             while (at < size && canBeInAnnotation(data[at])) ++at;
-            continue;
+        } else {
+            found(candidate.end, candidate.type, candidate.bits);
+            at = candidate.end;
         }
-        found(candidate.end, candidate.type, candidate.bits);
-        at = candidate.end;
+        separator = at < size ? finder.next(at) : size;
     }
 }
 
