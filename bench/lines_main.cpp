@@ -37,8 +37,9 @@ int main(int argc, char** argv) {
                 values.emplace_back(*decodeType, *number);
             continue;
         }
-        annotator.forEachValue(
-            line, [&](std::size_t, std::size_t type, unsigned long long bits) { values.emplace_back(type, bits); });
+        annotator.forEachValue(line, [&](std::size_t, std::size_t type, unsigned long long bits, std::string_view) {
+            values.emplace_back(type, bits);
+        });
     }
     std::string out;
     out.reserve(1 << 16);

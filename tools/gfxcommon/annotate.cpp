@@ -200,6 +200,7 @@ void Annotator::keysChanged() {
     while (capacity < 2 * entries_.size()) capacity *= 2;
     slots_.assign(capacity, 0);
     blockSlots_.assign(capacity, 0);
+    for (ReadToken& token : readTokens_) token.key = ~std::size_t{0};
     secondToLast_.fill(0);
     hasPathKeys_ = false;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
@@ -354,13 +355,15 @@ bool Annotator::valueAt(std::string_view line, std::size_t separator, Candidate&
     char quote = 0;
     if (start < line.size() && isQuote(line[start])) quote = line[start++];
     std::size_t end = tokenEnd(line, start);
-    if (end == start || !key->read(line.substr(start, end - start), candidate.bits)) return false;
+    candidate.text = nullptr;
+    if (end == start || !readToken(*key, line, start, end, candidate)) return false;
     // A bit set's numbers joined by '|' are one value; a piece that is no number ends it.
     while (key->bitSet && end < line.size() && line[end] == '|') {
         const std::size_t pieceEnd = tokenEnd(line, end + 1);
         unsigned long long more = 0;
         if (pieceEnd == end + 1 || !key->read(line.substr(end + 1, pieceEnd - end - 1), more)) break;
         candidate.bits |= more;
+        candidate.text = nullptr;
         end = pieceEnd;
     }
     if (quote != 0) {
@@ -385,6 +388,37 @@ bool Annotator::mayEndKeyAfterMarks(std::string_view line, std::size_t separator
     return ((secondToLast_[last] >> before) & 1U) != 0;
 }
 
+bool Annotator::readToken(const Entry& key, std::string_view line, std::size_t start, std::size_t end,
+                          Candidate& candidate) const {
+    const std::string_view token = line.substr(start, end - start);
+#if defined(__SSE2__)
+    if (token.size() <= 16 && start + 16 <= line.size()) {
+        const __m128i offsets = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        const __m128i inToken = _mm_cmplt_epi8(offsets, _mm_set1_epi8(static_cast<char>(token.size())));
+        const __m128i bytes =
+            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + start)), inToken);
+        const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(bytes));
+        const auto high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_srli_si128(bytes, 8)));
+        const auto index = static_cast<std::size_t>(&key - entries_.data());
+        ReadToken& slot = readTokens_[hashBlock(low + index, high) >> (32 - kReadTokenBits)];
+        if (slot.key == index && slot.low == low && slot.high == high) {
+            candidate.bits = slot.bits;
+            candidate.text = &slot.text;
+            return true;
+        }
+        if (!key.read(token, candidate.bits)) return false;
+        slot.key = index;
+        slot.low = low;
+        slot.high = high;
+        slot.bits = candidate.bits;
+        slot.text = annotation(*key.type, candidate.bits);
+        candidate.text = &slot.text;
+        return true;
+    }
+#endif
+    return key.read(token, candidate.bits);
+}
+
 std::string_view Annotator::annotation(std::size_t type, unsigned long long bits) const {
     const unsigned long long mixed =
         (bits ^ (bits >> 29) ^ (static_cast<unsigned long long>(type) << 7)) * 0x9e3779b97f4a7c15ULL;
@@ -401,8 +435,8 @@ std::string_view Annotator::annotation(std::size_t type, unsigned long long bits
 
 std::vector<Annotator::Insertion> Annotator::insertions(std::string_view line) const {
     std::vector<Insertion> found;
-    forEachValue(line, [&](std::size_t end, std::size_t type, unsigned long long bits) {
-        found.push_back({end, std::string(annotation(type, bits))});
+    forEachValue(line, [&](std::size_t end, std::size_t, unsigned long long, std::string_view text) {
+        found.push_back({end, std::string(text)});
     });
     return found;
 }

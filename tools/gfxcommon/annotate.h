@@ -54,8 +54,9 @@ public:
     // The keys in force, in the order they were given.
     const std::vector<Key>& keys() const { return keys_; }
 
-    // Calls found(end, type, bits) for each value to annotate in `line`, in order: `end` is the
-    // offset just after the value (and its closing quote). `line` may also be several whole lines,
+    // Calls found(end, type, bits, annotation) for each value to annotate in `line`, in order:
+    // `end` is the offset just after the value (and its closing quote), `annotation` its text. `line` may also be
+    // several whole lines,
     // '\n' included: no key, value or annotation spans a line end, so the result is the same.
     template <typename Found>
     void forEachValue(std::string_view line, Found&& found) const;
@@ -116,8 +117,23 @@ private:
         std::size_t end;
         std::size_t type;
         unsigned long long bits;
-        bool annotated;  // already followed by its annotation
+        bool annotated;           // already followed by its annotation
+        const std::string* text;  // the annotation, when a token read before gives it
     };
+    // A token read before, by its key and its bytes (at most sixteen, the rest zero): a log
+    // repeats its values, token for token, so a token seen again costs neither the number rules nor
+    // the search for its annotation.
+    struct ReadToken {
+        std::size_t key = ~std::size_t{0};  // index into entries_
+        std::uint64_t low = 0;
+        std::uint64_t high = 0;
+        unsigned long long bits = 0;
+        std::string text;
+    };
+    static constexpr unsigned kReadTokenBits = 10;
+    mutable std::array<ReadToken, std::size_t{1} << kReadTokenBits> readTokens_{};
+    bool readToken(const Entry& key, std::string_view line, std::size_t start, std::size_t end,
+                   Candidate& candidate) const;
     // A quick test that rejects most separators: the two characters before it (past blanks and a
     // quote) must be able to end some key. Most separators follow a letter or a digit directly.
     bool mayEndKey(std::string_view line, std::size_t separator) const {
@@ -257,7 +273,9 @@ void Annotator::forEachValue(std::string_view line, Found&& found) const {
             at = candidate.end + kAnnotationStart.size();
             while (at < size && canBeInAnnotation(data[at])) ++at;
         } else {
-            found(candidate.end, candidate.type, candidate.bits);
+            found(candidate.end, candidate.type, candidate.bits,
+                  candidate.text != nullptr ? std::string_view(*candidate.text)
+                                            : annotation(candidate.type, candidate.bits));
             at = candidate.end;
         }
         separator = at < size ? finder.next(at) : size;
@@ -267,9 +285,9 @@ void Annotator::forEachValue(std::string_view line, Found&& found) const {
 template <typename Output>
 void Annotator::annotate(Output& out, std::string_view line) const {
     std::size_t copied = 0;
-    forEachValue(line, [&](std::size_t end, std::size_t type, unsigned long long bits) {
+    forEachValue(line, [&](std::size_t end, std::size_t, unsigned long long, std::string_view text) {
         out.copy(line.data() + copied, end - copied);
-        out.insert(annotation(type, bits));
+        out.insert(text);
         copied = end;
     });
     out.copy(line.data() + copied, line.size() - copied);
