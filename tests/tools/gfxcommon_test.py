@@ -438,6 +438,14 @@ class AnnotateNeverMislabels(unittest.TestCase):
             self.assertEqual(annotate(line + "\n"), expected + "\n", line)
             self.assertEqual(annotate(expected + "\n"), expected + "\n", "twice: " + line)
 
+    def test_a_repeated_token_with_nul_bytes_after_it_is_not_the_token(self):
+        # A token seen before is remembered by its bytes; one that continues with NUL bytes is
+        # another token, which reads as no number.
+        log = b"hdr=0 hdr=0\x00 usage=0x1 usage=0x1\x00\x00" + b" padding" * 4 + b"\n"
+        self.assertEqual(run_bytes("annotate", stdin=log),
+                         (0, log.replace(b"hdr=0 ", b"hdr=0 [gfx: unknown 0] ", 1).replace(
+                             b"usage=0x1 ", b"usage=0x1 [gfx: cpu_read unknown 0x1|CPU_WRITE_NEVER] ", 1), b""))
+
     def test_a_byte_order_mark_is_not_part_of_the_first_line(self):
         with tempfile.TemporaryDirectory() as work:
             path = os.path.join(work, "values.txt")

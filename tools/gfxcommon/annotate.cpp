@@ -399,15 +399,18 @@ bool Annotator::readToken(const Entry& key, std::string_view line, std::size_t s
             _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + start)), inToken);
         const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(bytes));
         const auto high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_srli_si128(bytes, 8)));
+        // The size is part of what is compared: a token may hold NUL bytes, which look like the zeros
+        // after a shorter one.
         const auto index = static_cast<std::size_t>(&key - entries_.data());
-        ReadToken& slot = readTokens_[hashBlock(low + index, high) >> (32 - kReadTokenBits)];
-        if (slot.key == index && slot.low == low && slot.high == high) {
+        const std::size_t keyAndSize = index << 5 | token.size();
+        ReadToken& slot = readTokens_[hashBlock(low + keyAndSize, high) >> (32 - kReadTokenBits)];
+        if (slot.key == keyAndSize && slot.low == low && slot.high == high) {
             candidate.bits = slot.bits;
             candidate.text = &slot.text;
             return true;
         }
         if (!key.read(token, candidate.bits)) return false;
-        slot.key = index;
+        slot.key = keyAndSize;
         slot.low = low;
         slot.high = high;
         slot.bits = candidate.bits;

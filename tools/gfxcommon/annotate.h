@@ -124,7 +124,7 @@ private:
     // repeats its values, token for token, so a token seen again costs neither the number rules nor
     // the search for its annotation.
     struct ReadToken {
-        std::size_t key = ~std::size_t{0};  // index into entries_
+        std::size_t key = ~std::size_t{0};  // index into entries_, and the token's size in 5 bits
         std::uint64_t low = 0;
         std::uint64_t high = 0;
         unsigned long long bits = 0;
