@@ -284,7 +284,8 @@ TEST_P(TextRuleSweep, SingleValueTextObeysTheRule) {
         using E = typename decltype(tag)::type;
         for (const auto bits : kgc_test::sweepValues<E>()) {
             const auto value = static_cast<E>(bits);
-            ASSERT_TRUE(kgc_test::obeysSingleValueRule(value, toString(value))) << typeName<E>() << " " << printfHex(bits);
+            ASSERT_TRUE(kgc_test::obeysSingleValueRule(value, toString(value)))
+                << typeName<E>() << " " << printfHex(bits);
         }
     });
 }

@@ -27,6 +27,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "chars.h"
+
 namespace gfxcommon {
 
 inline constexpr std::string_view kAnnotationStart = " [gfx: ";
@@ -145,7 +147,7 @@ private:
                 return ((secondToLast_[last] >> before) & 1U) != 0;
             }
             // A character that is no part of a key, nor a blank or a quote before one ("]:").
-            if (last == 0 && c != ' ' && c != '\t' && c != '"' && c != '\'') return false;
+            if (last == 0 && !isBlank(c) && c != '"' && c != '\'') return false;
         }
         return mayEndKeyAfterMarks(line, separator);
     }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <system_error>
@@ -185,7 +186,7 @@ private:
 
 struct Context {
     Output& out;
-    Presenter* presenter = nullptr;
+    std::unique_ptr<Presenter> presenter = nullptr;
     bool lineBuffered = false;
     Annotator annotator = Annotator::withDefaultKeys();
     int status = 0;
@@ -363,7 +364,7 @@ private:
         withTypeAt(type_, [&](auto tag) {
             using E = typename decltype(tag)::type;
             TextPresenter* const plainTexts =
-                view_ == View::Texts ? dynamic_cast<TextPresenter*>(context_.presenter) : nullptr;
+                view_ == View::Texts ? dynamic_cast<TextPresenter*>(context_.presenter.get()) : nullptr;
             LineReader::Line line{};
             while (reader.next(line)) {
                 if (line.unheld) {
@@ -679,9 +680,11 @@ int dispatch(int argc, char** argv, Context& context) {
     if ((given & kJson) != 0 && (given & kJsonLines) != 0) {
         return usageError("--json and --json-lines exclude each other");
     }
-    TextPresenter text;
-    JsonPresenter json((given & kJsonLines) != 0);
-    context.presenter = (given & (kJson | kJsonLines)) != 0 ? static_cast<Presenter*>(&json) : &text;
+    if ((given & (kJson | kJsonLines)) != 0) {
+        context.presenter = std::make_unique<JsonPresenter>((given & kJsonLines) != 0);
+    } else {
+        context.presenter = std::make_unique<TextPresenter>();
+    }
     context.lineBuffered = (given & kLineBuffered) != 0;
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (rest.size() < command->minArguments || rest.size() > command->maxArguments) {
