@@ -639,30 +639,30 @@ int dispatch(int argc, char** argv, Context& context) {
             context.out.buffer() += "gfxcommon " KGC_VERSION " (" KGC_PACKAGE ")\n";
             return 0;
         }
-        const OptionSpec* spec = nullptr;
+        const OptionSpec* matched = nullptr;
         std::string_view attached;
         bool hasAttached = false;
         for (const OptionSpec& option : kOptions) {
             if (arg == option.name) {
-                spec = &option;
+                matched = &option;
             } else if (!option.argument.empty() && arg.size() > option.name.size() &&
                        arg.substr(0, option.name.size()) == option.name && arg[option.name.size()] == '=') {
-                spec = &option;
+                matched = &option;
                 attached = arg.substr(option.name.size() + 1);
                 hasAttached = true;
             }
         }
-        if (spec == nullptr) {
+        if (matched == nullptr) {
             return usageError("unknown option " + shown(arg) + "; options: " +
                               optionNames(kJson | kJsonLines | kLineBuffered | kField) + ", --help, --version");
         }
-        given |= spec->option;
-        if (spec->argument.empty()) continue;
+        given |= matched->option;
+        if (matched->argument.empty()) continue;
         if (!hasAttached) {
-            if (i + 1 >= argc) return usageError(shown(spec->name) + " needs " + std::string(spec->argument));
+            if (i + 1 >= argc) return usageError(shown(matched->name) + " needs " + std::string(matched->argument));
             attached = argv[++i];
         }
-        if (spec->option == kField) {
+        if (matched->option == kField) {
             const std::string refusal = context.annotator.addField(attached);
             if (!refusal.empty()) return usageError(refusal);
         }
