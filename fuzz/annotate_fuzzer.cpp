@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "annotate.h"
 #include "chars.h"
@@ -61,23 +63,27 @@ std::string normalizedPath(std::string_view word) {
     return out;
 }
 
-// Whether the word before the separator at `separator` names a key of `type`: the whole word, or the
-// part after its last path separator.
-bool keyBefore(std::string_view line, std::size_t separator, const gfxcommon::Annotator& annotator, std::size_t type) {
+// The type of the key that the word before the separator at `separator` names: the whole word, or
+// the part after its last path separator.
+std::optional<std::size_t> keyBefore(std::string_view line, std::size_t separator,
+                                     const gfxcommon::Annotator& annotator) {
+    static const auto names = [&] {
+        std::vector<std::pair<std::string, std::size_t>> keys;
+        for (const auto& key : annotator.keys()) keys.emplace_back(gfxcommon::normalizedName(key.name), key.type);
+        return keys;
+    }();
     std::size_t keyEnd = separator;
     while (keyEnd > 0 && (line[keyEnd - 1] == ' ' || line[keyEnd - 1] == '\t')) --keyEnd;
     if (keyEnd > 0 && (line[keyEnd - 1] == '"' || line[keyEnd - 1] == '\'')) --keyEnd;
     const std::string whole = normalizedPath(wordBefore(line, keyEnd));
     const std::size_t dot = whole.rfind('.');
     const std::string tail = dot == std::string::npos ? whole : whole.substr(dot + 1);
-    for (const auto& key : annotator.keys()) {
-        const std::string name = gfxcommon::normalizedName(key.name);
-        if (name == whole) return key.type == type;
+    for (const std::string& word : {whole, tail}) {
+        for (const auto& [name, type] : names) {
+            if (name == word) return type;
+        }
     }
-    for (const auto& key : annotator.keys()) {
-        if (gfxcommon::normalizedName(key.name) == tail) return key.type == type;
-    }
-    return false;
+    return std::nullopt;
 }
 
 // The value before `at` (its closing quote excepted), read backwards to the '=' or ':' of its key:
@@ -171,14 +177,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string_view value;
         const std::size_t separator = valueBefore(line, insertion.at, value);
         check(separator != std::string_view::npos, "an annotation without a key before its value", line);
-        bool explained = false;
-        for (std::size_t type = 0; type < gfxcommon::kTypeCount; ++type) {
-            const auto bits = bitsOf(type, value);
-            if (bits && insertion.text == " [gfx: " + gfxcommon::shortView(type, *bits) + "]" &&
-                keyBefore(line, separator, annotator, type)) {
-                explained = true;
-            }
-        }
+        const auto type = keyBefore(line, separator, annotator);
+        const auto bits = type ? bitsOf(*type, value) : std::nullopt;
+        const bool explained = bits && insertion.text == " [gfx: " + gfxcommon::shortView(*type, *bits) + "]";
         check(explained, "an annotation that is not the decoding of the token before it", line);
     }
     restored.append(out, from, std::string::npos);
