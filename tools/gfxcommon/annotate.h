@@ -57,9 +57,9 @@ public:
     const std::vector<Key>& keys() const { return keys_; }
 
     // Calls found(end, type, bits, annotation) for each value to annotate in `line`, in order:
-    // `end` is the offset just after the value (and its closing quote), `annotation` its text. `line` may also be
-    // several whole lines,
-    // '\n' included: no key, value or annotation spans a line end, so the result is the same.
+    // `end` is the offset just after the value (and its closing quote), `annotation` its text.
+    // `line` may also be several whole lines, '\n' included: no key, value or annotation spans a
+    // line end, so the result is the same.
     template <typename Found>
     void forEachValue(std::string_view line, Found&& found) const;
 
