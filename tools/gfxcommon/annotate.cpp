@@ -259,7 +259,8 @@ const Annotator::Entry* Annotator::findBlock(std::uint64_t low, std::uint64_t hi
     return nullptr;
 }
 
-const Annotator::Entry* Annotator::keyEndingAt(std::string_view line, std::size_t end) const {
+[[gnu::always_inline]] inline const Annotator::Entry* Annotator::keyEndingAt(std::string_view line,
+                                                                             std::size_t end) const {
 #if defined(__SSE2__)
     // The sixteen bytes before `end` at once: where the word of letters and digits there starts, and
     // the word itself in lower case, which is then looked up whole.
@@ -388,8 +389,8 @@ bool Annotator::mayEndKeyAfterMarks(std::string_view line, std::size_t separator
     return ((secondToLast_[last] >> before) & 1U) != 0;
 }
 
-bool Annotator::readToken(const Entry& key, std::string_view line, std::size_t start, std::size_t end,
-                          Candidate& candidate) const {
+[[gnu::always_inline]] inline bool Annotator::readToken(const Entry& key, std::string_view line, std::size_t start,
+                                                        std::size_t end, Candidate& candidate) const {
     const std::string_view token = line.substr(start, end - start);
 #if defined(__SSE2__)
     if (token.size() <= 16 && start + 16 <= line.size()) {
