@@ -38,7 +38,7 @@ void checkDecoded(std::size_t type, std::string_view line, unsigned long long bi
 
     for (const auto view : {gfxcommon::View::Texts, gfxcommon::View::Fields}) {
         std::string json;
-        gfxcommon::appendDecoded(json, gfxcommon::Format::JsonLines, view, type, line, bits);
+        gfxcommon::appendDecoded(json, gfxcommon::Format::Json, view, type, line, bits);
         check(json.front() == '{' && json.back() == '}', "a JSON line is not one object", json);
         kgc_fuzz::checkAscii(json);
     }

@@ -166,7 +166,7 @@ std::string Annotator::setKey(std::string_view key, std::string_view typeName, b
         if (!type) return shown(typeName) + " is no type; types: " + typeNames() + ", or none to switch KEY off";
     }
     const std::string name = normalizedName(key);
-    Entry entry{codesOf(name), 0, type, false, nullptr, fromField, {}, false};
+    Entry entry{std::string(key), codesOf(name), 0, type, false, nullptr, fromField, {}, false};
     entry.hash = hashBackwards(entry.normalized);
     entry.inBlock = name.size() <= entry.block.size() && name.find('.') == std::string::npos;
     if (entry.inBlock) std::memcpy(entry.block.data() + entry.block.size() - name.size(), name.data(), name.size());
@@ -181,17 +181,9 @@ std::string Annotator::setKey(std::string_view key, std::string_view typeName, b
         if (existing.normalized != entry.normalized) continue;
         if (existing.fromField && fromField) return "KEY " + shown(key) + " was given by an earlier --field";
         existing = std::move(entry);
-        for (auto it = keys_.begin(); it != keys_.end(); ++it) {
-            if (codesOf(normalizedName(it->name)) == existing.normalized) {
-                keys_.erase(it);
-                break;
-            }
-        }
-        if (type) keys_.push_back({std::string(key), *type});
         return {};
     }
     entries_.push_back(std::move(entry));
-    if (type) keys_.push_back({std::string(key), *type});
     return {};
 }
 
@@ -203,6 +195,7 @@ void Annotator::keysChanged() {
     for (ReadToken& token : readTokens_) token.key = ~std::size_t{0};
     secondToLast_.fill(0);
     hasPathKeys_ = false;
+    keys_.clear();
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         const Entry& entry = entries_[i];
         std::size_t slot = entry.hash & (capacity - 1);
@@ -218,6 +211,7 @@ void Annotator::keysChanged() {
             blockSlots_[blockSlot] = static_cast<std::uint16_t>(i + 1);
         }
         if (!entry.type) continue;
+        keys_.push_back({entry.name, *entry.type});
         hasPathKeys_ = hasPathKeys_ || entry.normalized.find(static_cast<char>(kDot)) != std::string::npos;
         const std::size_t size = entry.normalized.size();
         const auto last = static_cast<unsigned char>(entry.normalized[size - 1]);
@@ -243,9 +237,6 @@ const Annotator::Entry* Annotator::find(std::size_t length, std::uint32_t hash, 
     return nullptr;
 }
 
-// The key named by the word that ends just before `end`: the whole word, else the part after its
-// last path separator. A word of letters and digits alone, as most are, is hashed as it is read
-// backwards and compared with a key only when its hash is the key's.
 const Annotator::Entry* Annotator::findBlock(std::uint64_t low, std::uint64_t high) const {
     const std::size_t mask = blockSlots_.size() - 1;
     for (std::size_t slot = hashBlock(low, high) & mask; blockSlots_[slot] != 0; slot = (slot + 1) & mask) {
@@ -259,6 +250,10 @@ const Annotator::Entry* Annotator::findBlock(std::uint64_t low, std::uint64_t hi
     return nullptr;
 }
 
+// The key named by the word that ends just before `end`: the whole word, else the part after its
+// last path separator. A word of letters and digits alone, as most are, is compared whole from the
+// sixteen bytes before `end`, or else hashed as it is read backwards and compared with a key only
+// when its hash is the key's.
 [[gnu::always_inline]] inline const Annotator::Entry* Annotator::keyEndingAt(std::string_view line,
                                                                              std::size_t end) const {
 #if defined(__SSE2__)
@@ -385,8 +380,7 @@ bool Annotator::mayEndKeyAfterMarks(std::string_view line, std::size_t separator
     if (at == 0) return false;
     const unsigned char last = keyCode(line[at - 1]);
     if (last < kFirstLetter) return last == kIgnored && !keys_.empty();
-    const unsigned char before = at >= 2 ? keyCode(line[at - 2]) : static_cast<unsigned char>(kStop);
-    return ((secondToLast_[last] >> before) & 1U) != 0;
+    return mayEndWith(last, at >= 2 ? keyCode(line[at - 2]) : static_cast<unsigned char>(kStop));
 }
 
 [[gnu::always_inline]] inline bool Annotator::readToken(const Entry& key, std::string_view line, std::size_t start,

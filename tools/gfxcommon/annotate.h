@@ -53,7 +53,7 @@ public:
     // message that refuses it: a KEY that is not a word of letters, digits, '_', '.' and '-', is
     // longer than kMaxKeyLength, or was given by an earlier --field; an unknown TYPE.
     std::string addField(std::string_view keyEqualsType);
-    // The keys in force, in the order they were given.
+    // The keys in force, in the order they were given (one that replaces another takes its place).
     const std::vector<Key>& keys() const { return keys_; }
 
     // Calls found(end, type, bits, annotation) for each value to annotate in `line`, in order:
@@ -104,6 +104,7 @@ public:
 private:
     // A key as it is looked up: its name as names are compared, as the codes of its characters.
     struct Entry {
+        std::string name;  // as given
         std::string normalized;
         std::uint32_t hash;
         std::optional<std::size_t> type;  // none: switched off
@@ -142,16 +143,19 @@ private:
         if (separator >= 2) {
             const char c = line[separator - 1];
             const unsigned char last = keyCodes_[static_cast<unsigned char>(c)];
-            if (last >= kFirstLetterCode) {
-                const unsigned char before = keyCodes_[static_cast<unsigned char>(line[separator - 2])];
-                return ((secondToLast_[last] >> before) & 1U) != 0;
-            }
+            if (last >= kFirstLetterCode)
+                return mayEndWith(last, keyCodes_[static_cast<unsigned char>(line[separator - 2])]);
             // A character that is no part of a key, nor a blank or a quote before one ("]:").
             if (last == 0 && !isBlank(c) && c != '"' && c != '\'') return false;
         }
         return mayEndKeyAfterMarks(line, separator);
     }
     bool mayEndKeyAfterMarks(std::string_view line, std::size_t separator) const;
+    // Whether a key may end in the letter whose code is `last`, after the character whose code is
+    // `before`.
+    bool mayEndWith(unsigned char last, unsigned char before) const {
+        return ((secondToLast_[last] >> before) & 1U) != 0;
+    }
     std::string setKey(std::string_view key, std::string_view typeName, bool fromField);
     void keysChanged();
     // No key is longer than this in a log's spelling, as in a --field option's.
@@ -164,7 +168,7 @@ private:
     const Entry* findBlock(std::uint64_t low, std::uint64_t high) const;
     bool valueAt(std::string_view line, std::size_t separator, Candidate& candidate) const;
 
-    std::vector<Key> keys_;
+    std::vector<Key> keys_;                  // derived from entries_
     std::vector<Entry> entries_;             // every key given, switched-off ones included
     std::vector<std::uint16_t> slots_;       // open addressing over entries_: index + 1, 0 for empty
     std::vector<std::uint16_t> blockSlots_;  // the same over the entries in block form

@@ -143,7 +143,7 @@ public:
     void value(std::string& out, View view, std::size_t type, std::string_view input,
                unsigned long long bits) override {
         if (!lines_) out += count_ == 0 ? "\n  " : ",\n  ";
-        appendDecoded(out, Format::JsonLines, view, type, input, bits);
+        appendDecoded(out, Format::Json, view, type, input, bits);
         if (lines_) out += '\n';
         ++count_;
     }
@@ -653,8 +653,8 @@ int dispatch(int argc, char** argv, Context& context) {
             }
         }
         if (matched == nullptr) {
-            return usageError("unknown option " + shown(arg) + "; options: " +
-                              optionNames(kJson | kJsonLines | kLineBuffered | kField) + ", --help, --version");
+            return usageError("unknown option " + shown(arg) + "; options: " + optionNames(~0U) +
+                              ", --help, --version");
         }
         given |= matched->option;
         if (matched->argument.empty()) continue;

@@ -11,9 +11,8 @@
 
 namespace gfxcommon {
 
-// How decoded values are written: as text, as the elements of one JSON array, or as one JSON
-// object per line.
-enum class Format { Text, Json, JsonLines };
+// How a decoded value is written: as text or as one JSON object.
+enum class Format { Text, Json };
 
 // What is written of a value: its single-value and flag-set texts, or its field view.
 enum class View { Texts, Fields };

@@ -99,7 +99,6 @@ public:
     // "NAME, line N: a line of more than B bytes is too long to hold in memory", for the line of
     // the unheld piece last returned.
     std::string tooLongToHold() const;
-    const std::string& name() const { return name_; }
 
 private:
     bool fill();
@@ -121,8 +120,8 @@ private:
     bool unheldStarted_ = false;  // a piece of it has been returned
     std::size_t lineNumber_ = 0;
     std::size_t newlines_ = 0;  // line ends returned so far
-    // A regular file's size when it was opened, and where reading began: a file that shrinks while
-    // it is read has lost what a line was cut from.
+    // A regular file's size when it was opened, and how far into it has been read: a file that
+    // shrinks while it is read has lost what a line was cut from.
     bool regular_ = false;
     long long sizeAtOpen_ = 0;
     long long offset_ = 0;

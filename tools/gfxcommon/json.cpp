@@ -29,12 +29,6 @@ void appendJsonString(std::string& out, std::string_view text) {
     out += '"';
 }
 
-std::string jsonString(std::string_view text) {
-    std::string out;
-    appendJsonString(out, text);
-    return out;
-}
-
 void JsonWriter::element() {
     if (afterKey_) {
         afterKey_ = false;

@@ -14,7 +14,6 @@ namespace gfxcommon {
 
 // Appends `text` as a JSON string literal.
 void appendJsonString(std::string& out, std::string_view text);
-std::string jsonString(std::string_view text);
 
 // Writes one JSON document into a string: objects and arrays opened and closed in order, members
 // named by key(), each value after its key or as an array's element. Members and elements are
