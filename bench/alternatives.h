@@ -52,7 +52,7 @@ KORVANE_GFX_V1_0_TYPES(KGC_ALTERNATIVES_DECLARE)
 
 template <typename E>
 std::string loopText(gfx::Bits<E> bits) {
-    using U = gfx::detail::UnsignedBits<E>;
+    using U = gfx::UnsignedBits<E>;
     const auto set = static_cast<U>(bits);
     std::string out;
     out.reserve(256);

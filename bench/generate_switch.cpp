@@ -15,7 +15,7 @@ int main() {
     std::printf("#include \"alternatives.h\"\n\nnamespace alternatives {\n\n");
     gfx::forEachType([](auto tag) {
         using E = typename decltype(tag)::type;
-        using U = gfx::detail::UnsignedBits<E>;
+        using U = gfx::UnsignedBits<E>;
         const std::string name(gfx::typeName<E>());
         std::printf("template <>\nstd::string switchText<gfx::%s>(gfx::%s value) {\n", name.c_str(), name.c_str());
         std::printf(

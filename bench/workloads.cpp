@@ -189,7 +189,7 @@ Workload singleValues() {
     int type = 0;
     gfx::forEachType([&](auto tag) {
         using E = typename decltype(tag)::type;
-        using U = gfx::detail::UnsignedBits<E>;
+        using U = gfx::UnsignedBits<E>;
         constexpr bool isCodeType = std::is_same_v<E, gfx::PixelFormat> || std::is_same_v<E, gfx::ColorMode> ||
                                     std::is_same_v<E, gfx::ColorTransform> || std::is_same_v<E, gfx::Hdr>;
         if constexpr (isCodeType) {

@@ -1,11 +1,12 @@
-# Install rules: headers, the shared object, the gfxcommon command, a CMake package
+# Install rules: headers, the shared object and its companion archive, the gfxcommon command, a CMake package
 # (find_package(korvane-graphics-common CONFIG) -> korvane::graphics-common) and a pkg-config file.
 include(CMakePackageConfigHelpers)
 
 set(KGC_CMAKE_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/korvane-graphics-common")
 
-install(TARGETS korvane-graphics-common EXPORT korvane-graphics-common-targets
+install(TARGETS korvane-graphics-common korvane-graphics-common-text EXPORT korvane-graphics-common-targets
     LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
+    ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}"
     RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 # Installed without debug information, whatever the build type (the ABI check has its own twin).
 if(CMAKE_STRIP)
@@ -13,9 +14,7 @@ if(CMAKE_STRIP)
         \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:korvane-graphics-common>\"
         COMMAND_ERROR_IS_FATAL ANY)")
 endif()
-# A link-time name for -lkorvane-graphics-common (pkg-config, plain Makefiles): the object's own file
-# name does not fit -lNAME. Binaries linked through it still record the SONAME.
-file(CREATE_LINK "${KGC_LIBRARY_NAME}.so" "${PROJECT_BINARY_DIR}/libkorvane-graphics-common.so" SYMBOLIC)
+# The linker script behind -lkorvane-graphics-common (the top-level CMakeLists.txt writes it).
 install(FILES "${PROJECT_BINARY_DIR}/libkorvane-graphics-common.so" DESTINATION "${CMAKE_INSTALL_LIBDIR}")
 install(DIRECTORY include/ DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" FILES_MATCHING PATTERN "*.h")
 if(TARGET gfxcommon)

@@ -1,6 +1,7 @@
 # Installs the build tree into a scratch prefix, then builds and runs tests/consumer against it,
-# once through find_package and once through pkg-config; and once more from the source tree through
-# add_subdirectory, as a project that vendors the library would.
+# once through find_package and once through pkg-config; once more from the source tree through
+# add_subdirectory, as a project that vendors the library would; and its main.cpp with the compiler
+# alone and -lkorvane-graphics-common, as a plain Makefile would.
 #
 # The consumer is built with the compiler and flags the library was built with (a libc++ build
 # needs a libc++ consumer).
@@ -76,3 +77,16 @@ foreach(mode find_package pkg-config add_subdirectory)
     list(LENGTH rows row_count)
     message(STATUS "plugin (${mode}): ${row_count} dynamic symbols, none of them defines a library name")
 endforeach()
+
+# A plain link names the library alone; its linker script brings the companion archive.
+file(GLOB_RECURSE plain_library "${prefix}/*/libkorvane-graphics-common.so")
+get_filename_component(plain_libdir "${plain_library}" DIRECTORY)
+separate_arguments(plain_flags UNIX_COMMAND "${CXX_FLAGS} ${WARNING_FLAGS}")
+if(WERROR)
+    list(APPEND plain_flags -Werror)
+endif()
+set(plain "${WORK_DIR}/consumer-plain")
+run("${COMPILER}" ${plain_flags} -std=c++17 "-I${prefix}/include" "${SOURCE_DIR}/tests/consumer/main.cpp"
+    "-L${plain_libdir}" -lkorvane-graphics-common "-Wl,-rpath,${plain_libdir}" -o "${plain}")
+run("${plain}")
+message(STATUS "consumer (-lkorvane-graphics-common alone):\n${last_output}")

@@ -23,7 +23,7 @@ template <typename E>
 void checkDecoded(std::size_t type, std::string_view line, unsigned long long bits) {
     const E value = gfxcommon::valueOf<E>(bits);
     std::string text;
-    const std::string_view input = gfx::detail::trim(line);
+    const std::string_view input = gfx::stripBlanks(line);
     gfxcommon::appendDecoded(text, gfxcommon::Format::Text, gfxcommon::View::Texts, type, input, bits);
     const std::size_t single = text.find("\n  single: ", input.size());
     const std::size_t flags = text.find("\n  flags:  ", input.size());

@@ -21,7 +21,7 @@ using kgc_fuzz::check;
 
 template <typename E>
 void renderAndCheck(int form, unsigned long long raw) {
-    using U = gfx::detail::UnsignedBits<E>;
+    using U = gfx::UnsignedBits<E>;
     const auto bits = static_cast<gfx::Bits<E>>(static_cast<U>(raw));
     const auto value = static_cast<E>(bits);
     switch (form) {

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include <korvane/hardware/graphics/common/1.0/detail/render.h>
+#include "render.h"
 
 namespace korvane::hardware {
 
@@ -15,17 +15,6 @@ template std::string toHexString<unsigned long long, unsigned long long>(unsigne
 namespace graphics::common::V1_0 {
 
 namespace {
-
-// The committed tables (detail/tables.h) are what the member lists give, field for field.
-template <typename E>
-constexpr bool tablesAreDerived() {
-    using Info = EnumInfo<E>;
-    constexpr detail::PoolSizes sizes = detail::poolSizes<Info>();
-    for (std::size_t i = 0; i < detail::PoolSizes::kCount; ++i) {
-        if (detail::kPoolSizes<Info>.all()[i] != sizes.all()[i]) return false;
-    }
-    return detail::sameTable(detail::kTable<Info>, detail::compile<Info>());
-}
 
 // The sinks that make the returned string: one allocation, none when the text fits the string's
 // inline buffer. A member's text is copied from the tables; a number is the text of toHexString,
@@ -41,14 +30,12 @@ constexpr auto kNewHexString = [](auto bits) { return details::toHexString(bits,
 // information the ABI check reads describes the interface itself.
 #define KORVANE_GFX_V1_0_DEFINE_TO_STRING(Enum, Bits)                                                             \
     static_assert(isPackageEnum<Enum>, "list " #Enum " in KORVANE_GFX_V1_0_TYPES");                               \
-    static_assert(tablesAreDerived<Enum>(), "detail/tables.h is stale: build the update-tables target");          \
     std::string toString(Enum value) {                                                                            \
         return detail::withSingleValueText<EnumInfo<Enum>>(value, kNewString, kNewHexString);                     \
     }                                                                                                             \
     template <>                                                                                                   \
     std::string toString<Enum>(Bits bits) {                                                                       \
-        return detail::withFlagSetText<EnumInfo<Enum>, &detail::writeUnnamedFlagSet<EnumInfo<Enum>>>(bits,        \
-                                                                                                     kNewString); \
+        return detail::withFlagSetText<EnumInfo<Enum>>(bits, kNewString);                                         \
     }
 
 KORVANE_GFX_V1_0_DEFINE_TO_STRING(PixelFormat, int)

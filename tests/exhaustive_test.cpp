@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "render.h"
 #include "support/flag_set_rule.h"
 
 namespace {
@@ -42,8 +43,7 @@ template <typename E>
 void checkRange(std::uint64_t first, std::uint64_t last) {
     const std::string_view type = gfx::typeName<E>();
     char buffer[2048];
-    // With room for any text: built as C++23, appendTo writes into the spare capacity in place (the
-    // other path, through the stack, is the one toChars takes into a tight buffer below).
+    // With room for any text, so that appendTo's string never grows in the loop.
     constexpr std::size_t kRoom = 4096;
     static_assert(gfx::detail::CompiledTable<gfx::EnumInfo<E>>::kBufferSize <= kRoom);
     std::string appended;
@@ -62,6 +62,7 @@ void checkRange(std::uint64_t first, std::uint64_t last) {
         }
 
         const std::string flags = gfx::toString<E>(value);
+        if (flags.size() > gfx::kLongestTextSize<E>) report(type, bits, "longer than kLongestTextSize", flags);
         const std::string_view violation = kgc_test::flagSetRuleViolation<E>(value, flags);
         if (!violation.empty()) report(type, bits, violation, flags);
         const auto flagChars = gfx::toChars<E>(buffer, buffer + sizeof buffer, value);

@@ -1,7 +1,7 @@
 // The renderer on a table wider than any of the package's: a later version that extends a type past
 // 64 members (one word of member set) must not need a new renderer.
 
-#include <korvane/hardware/graphics/common/1.0/detail/render.h>
+#include "render.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,12 @@
 #include <korvane/hardware/graphics/common/1.0/members.h>
 #include <korvane/hardware/graphics/common/1.0/operators.h>
 #include <korvane/hardware/graphics/common/1.0/parse.h>
+#include <korvane/hardware/graphics/common/1.0/text.h>
 #include <korvane/hardware/graphics/common/1.0/types.h>
 
 #include <iostream>
 #include <string>
+#include <system_error>
 
 #if KGC_CONSUMER_WITH_FMT
 #include <korvane/hardware/graphics/common/1.0/fmt.h>
@@ -22,10 +24,18 @@ int main() {
                     usage == "CPU_READ_NEVER | CPU_WRITE_NEVER | GPU_TEXTURE | GPU_RENDER_TARGET (0x300)" &&
                     parseFlagSet<Dataspace>(flags) == static_cast<int>(Dataspace::V0_SRGB) &&
                     members<Dataspace>()[0].name == "UNKNOWN";
+    // The allocation-free forms, from the companion archive that the library's target brings.
+    std::string appended;
+    appendTo<Dataspace>(appended, static_cast<int>(Dataspace::V0_SRGB));
+    char buffer[kLongestTextSize<Transform>];
+    const auto written = toChars<Transform>(buffer, buffer + sizeof buffer, -1);
+    const bool placed = appended == flags && written.ec == std::errc{} &&
+                        std::string(buffer, written.ptr) == toString<Transform>(-1);
+    std::cout << appended << "\n";
 #if KGC_CONSUMER_WITH_FMT
     const std::string formatted = fmt::format("{} {}", Dataspace::V0_SRGB, flagSet<Transform>(5));
     std::cout << formatted << "\n";
     if (formatted != "V0_SRGB FLIP_H | ROT_90 (0x5)") return 1;
 #endif
-    return ok ? 0 : 1;
+    return ok && placed ? 0 : 1;
 }

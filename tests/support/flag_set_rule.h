@@ -25,7 +25,7 @@ namespace gfx = korvane::hardware::graphics::common::V1_0;
 
 using gfx::Bits;
 
-using gfx::detail::UnsignedBits;
+using gfx::UnsignedBits;
 
 // Value-parameterized suites over the package's types: the parameter is a type's index in
 // gfx::Types, and the test is named after the type, so that CTest shows

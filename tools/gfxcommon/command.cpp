@@ -323,7 +323,7 @@ public:
     void end() { context_.presenter->end(context_.out.buffer()); }
 
     void value(std::string_view input, unsigned long long bits) {
-        context_.presenter->value(context_.out.buffer(), view_, type_, gfx::detail::trim(input), bits);
+        context_.presenter->value(context_.out.buffer(), view_, type_, gfx::stripBlanks(input), bits);
     }
 
     // An argument: a number, '-' or a file.
@@ -375,7 +375,7 @@ private:
                 if (reader.lineNumber() == 1 && text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
                     text.remove_prefix(kByteOrderMark.size());
                 }
-                text = gfx::detail::trim(text);
+                text = gfx::stripBlanks(text);
                 if (text.empty()) continue;
                 const auto number = gfx::parseNumber<E>(text);
                 if (!number) {

@@ -38,7 +38,7 @@ template <typename E>
 Reading readTextOf(std::size_t type, std::string_view text) {
     const auto reading = gfx::readFlagSet<E>(text);
     if (reading) return {reading.bits, {}};
-    const std::string whole = shown(gfx::detail::trim(text));
+    const std::string whole = shown(gfx::stripBlanks(text));
     const std::string name = typeNameOf(type);
     switch (reading.error) {
         case gfx::ParseError::Empty:
@@ -106,7 +106,7 @@ Reading readText(std::size_t type, std::string_view text) {
 bool isMemberName(std::size_t type, std::string_view text) {
     bool found = false;
     withTypeAt(type,
-               [&](auto tag) { found = gfx::detail::memberNamed<typename decltype(tag)::type>(text).has_value(); });
+               [&](auto tag) { found = gfx::memberNamed<typename decltype(tag)::type>(text).has_value(); });
     return found;
 }
 

@@ -23,11 +23,9 @@
 #include <string>
 #include <type_traits>
 
-namespace korvane::hardware::details {
-
-// The hex writer behind toHexString and the texts. Internal: free to change, never part of the
-// interface, and not meant to be called from outside the library's headers.
-namespace internal {
+// The hex writer behind toHexString and the texts: the library's internals, free to change and
+// used by nothing outside it.
+namespace korvane::hardware::detail {
 
 // The unsigned type whose bit pattern is printed for an integral type T.
 template <typename T>
@@ -40,11 +38,15 @@ constexpr std::size_t hexLength(U bits, bool prefix = true) noexcept {
     static_assert(std::is_unsigned_v<U>);
     if (bits == 0) return 1;
     int width = 0;  // significant bits
+#if defined(__GNUC__) || defined(__clang__)
     if constexpr (sizeof(U) <= sizeof(unsigned)) {
         width = std::numeric_limits<unsigned>::digits - __builtin_clz(bits);
     } else {
         width = std::numeric_limits<unsigned long long>::digits - __builtin_clzll(bits);
     }
+#else
+    for (; bits != 0; bits = static_cast<U>(bits >> 1)) ++width;
+#endif
     return static_cast<std::size_t>((width + 3) / 4) + (prefix ? 2 : 0);
 }
 
@@ -85,14 +87,16 @@ constexpr char* writeHex(char* out, U bits, bool prefix = true) noexcept {
     }
     // The last one or two digits: no leading zero.
     if (bits > 0xf) {
-        // One 16-bit move when run (measured: the same move in the loop above costs more than it
-        // saves, as it tips the inlining of toHexString).
-        if (__builtin_is_constant_evaluated()) {
-            p[-2] = kHexPairs[2 * bits];
-            p[-1] = kHexPairs[2 * bits + 1];
-        } else {
+        // One 16-bit move when run (bench/README.md: the same move in the loop above costs more
+        // than it saves).
+#if defined(__GNUC__) || defined(__clang__)
+        if (!__builtin_is_constant_evaluated()) {
             __builtin_memcpy(p - 2, kHexPairs + 2 * bits, 2);
+            return end;
         }
+#endif
+        p[-2] = kHexPairs[2 * bits];
+        p[-1] = kHexPairs[2 * bits + 1];
     } else {
         p[-1] = kHexPairs[2 * bits + 1];
     }
@@ -103,34 +107,36 @@ constexpr char* writeHex(char* out, U bits, bool prefix = true) noexcept {
 // for each length: no library call for the copy, as a string made from a literal has none.
 inline std::string shortString(const char* text, std::size_t size) {
     switch (size) {
-#define KORVANE_HARDWARE_DETAILS_SHORT_STRING(n) \
+#define KORVANE_HARDWARE_DETAIL_SHORT_STRING(n) \
     case n:                                      \
         return std::string(text, n);
-        KORVANE_HARDWARE_DETAILS_SHORT_STRING(1)
-        KORVANE_HARDWARE_DETAILS_SHORT_STRING(2)
-        KORVANE_HARDWARE_DETAILS_SHORT_STRING(3)
-        KORVANE_HARDWARE_DETAILS_SHORT_STRING(4)
-        KORVANE_HARDWARE_DETAILS_SHORT_STRING(5)
-        KORVANE_HARDWARE_DETAILS_SHORT_STRING(6)
-        KORVANE_HARDWARE_DETAILS_SHORT_STRING(7)
-        KORVANE_HARDWARE_DETAILS_SHORT_STRING(8)
-        KORVANE_HARDWARE_DETAILS_SHORT_STRING(9)
-        KORVANE_HARDWARE_DETAILS_SHORT_STRING(10)
-#undef KORVANE_HARDWARE_DETAILS_SHORT_STRING
+        KORVANE_HARDWARE_DETAIL_SHORT_STRING(1)
+        KORVANE_HARDWARE_DETAIL_SHORT_STRING(2)
+        KORVANE_HARDWARE_DETAIL_SHORT_STRING(3)
+        KORVANE_HARDWARE_DETAIL_SHORT_STRING(4)
+        KORVANE_HARDWARE_DETAIL_SHORT_STRING(5)
+        KORVANE_HARDWARE_DETAIL_SHORT_STRING(6)
+        KORVANE_HARDWARE_DETAIL_SHORT_STRING(7)
+        KORVANE_HARDWARE_DETAIL_SHORT_STRING(8)
+        KORVANE_HARDWARE_DETAIL_SHORT_STRING(9)
+        KORVANE_HARDWARE_DETAIL_SHORT_STRING(10)
+#undef KORVANE_HARDWARE_DETAIL_SHORT_STRING
         default:
             return {text, size};
     }
 }
 
-}  // namespace internal
+}  // namespace korvane::hardware::detail
+
+namespace korvane::hardware::details {
 
 // Returns the hex text of `value`'s bit pattern: "0x" and lowercase digits when `prefix` is set and
 // the value is non-zero, the bare digits otherwise; 0 gives "0". Never locale-dependent.
 template <typename T, typename = std::enable_if_t<std::is_integral<T>::value, T>>
 [[nodiscard]] std::string toHexString(T value, bool prefix = true) {
-    const auto bits = static_cast<internal::HexBits<T>>(value);
-    char buffer[internal::kMaxHexLength<internal::HexBits<T>>];
-    return internal::shortString(buffer, static_cast<std::size_t>(internal::writeHex(buffer, bits, prefix) - buffer));
+    const auto bits = static_cast<detail::HexBits<T>>(value);
+    char buffer[detail::kMaxHexLength<detail::HexBits<T>>];
+    return detail::shortString(buffer, static_cast<std::size_t>(detail::writeHex(buffer, bits, prefix) - buffer));
 }
 
 // Only these two instantiations live in (and are exported by) the shared object; any other is

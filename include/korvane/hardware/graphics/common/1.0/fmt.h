@@ -7,16 +7,17 @@
 //   fmt::format("{}", flagSet<Transform>(5));       // "FLIP_H | ROT_90 (0x5)"
 //   fmt::format("[{:>8}]", Hdr::HLG);               // "[     HLG]"
 //
-// A member's text comes straight from the tables, any other is rendered on the stack (no
-// allocation); either is appended to fmt's buffer in one copy. Only
-// a translation unit that includes this header needs fmt (9 or later); the library does not.
+// The text is made by the library's compiled code (text.h), a member's straight from the tables and
+// any other on the stack (no allocation), and handed to fmt's own string formatter. The formatters
+// are header-only, so that the library works with any fmt from 9 on and does not depend on fmt:
+// only a translation unit that includes this header needs it.
 
 #ifndef KORVANE_HARDWARE_GRAPHICS_COMMON_V1_0_FMT_H
 #define KORVANE_HARDWARE_GRAPHICS_COMMON_V1_0_FMT_H
 
 #include <korvane/hardware/graphics/common/1.0/export.h>
 
-#include <cstddef>
+#include <string_view>
 #include <type_traits>
 
 #include <fmt/format.h>
@@ -29,9 +30,9 @@ struct fmt::formatter<E, char, std::enable_if_t<korvane::hardware::graphics::com
     template <typename FormatContext>
     auto format(E value, FormatContext& context) const -> decltype(context.out()) {
         namespace gfx = korvane::hardware::graphics::common::V1_0;
-        return gfx::detail::withSingleValueText<gfx::EnumInfo<E>>(value, [&](const char* text, std::size_t size) {
-            return fmt::formatter<fmt::string_view>::format(fmt::string_view(text, size), context);
-        });
+        char room[korvane::hardware::detail::kMaxHexLength<gfx::UnsignedBits<E>>];
+        const std::string_view text = gfx::detail::singleValueText(value, room);
+        return fmt::formatter<fmt::string_view>::format(fmt::string_view(text.data(), text.size()), context);
     }
 };
 
@@ -43,9 +44,10 @@ struct fmt::formatter<korvane::hardware::graphics::common::V1_0::FlagSet<E>, cha
         namespace gfx = korvane::hardware::graphics::common::V1_0;
         // The one check of flag-set arguments; past a failed one, nothing else is reported.
         if constexpr (gfx::detail::acceptsFlagSetArgument<E, decltype(flags.bits)>()) {
-            return gfx::detail::withFlagSetText<gfx::EnumInfo<E>>(flags.bits, [&](const char* text, std::size_t size) {
-                return fmt::formatter<fmt::string_view>::format(fmt::string_view(text, size), context);
-            });
+            char room[gfx::detail::kRoomSize<E>];
+            const std::string_view text =
+                gfx::detail::flagSetText<E>(static_cast<gfx::UnsignedBits<E>>(flags.bits), room);
+            return fmt::formatter<fmt::string_view>::format(fmt::string_view(text.data(), text.size()), context);
         } else {
             return context.out();
         }

@@ -7,8 +7,8 @@
 //   std::format("{}", flagSet<Transform>(5));       // "FLIP_H | ROT_90 (0x5)"
 //   std::format("[{:>8}]", Hdr::HLG);               // "[     HLG]"
 //
-// The characters are exactly those of toString, from the same renderer: a member's text comes
-// straight from the tables, any other is rendered on the stack (no allocation). Only a translation
+// The characters are exactly those of toString, from the library's compiled code (text.h): a
+// member's text comes straight from the tables, any other is rendered on the stack (no allocation). Only a translation
 // unit that includes this header needs C++20 and a standard library with <format> (GCC 13, a
 // libc++ with <format>; libc++ 16 behind -fexperimental-library); the library itself does not.
 
@@ -21,7 +21,6 @@
 #error "korvane/hardware/graphics/common/1.0/format.h needs C++20 (std::format): compile with -std=c++20"
 #else
 
-#include <cstddef>
 #include <format>
 #include <string_view>
 
@@ -34,9 +33,8 @@ template <typename E>
 struct SingleValueFormatter : std::formatter<std::string_view, char> {
     template <typename FormatContext>
     auto format(const E& value, FormatContext& context) const {
-        return withSingleValueText<EnumInfo<E>>(value, [&](const char* text, std::size_t size) {
-            return std::formatter<std::string_view, char>::format(std::string_view(text, size), context);
-        });
+        char room[hardware::detail::kMaxHexLength<UnsignedBits<E>>];
+        return std::formatter<std::string_view, char>::format(singleValueText(value, room), context);
     }
 };
 
@@ -59,9 +57,9 @@ struct std::formatter<korvane::hardware::graphics::common::V1_0::FlagSet<E>, cha
         namespace gfx = korvane::hardware::graphics::common::V1_0;
         // The one check of flag-set arguments; past a failed one, nothing else is reported.
         if constexpr (gfx::detail::acceptsFlagSetArgument<E, decltype(flags.bits)>()) {
-            return gfx::detail::withFlagSetText<gfx::EnumInfo<E>>(flags.bits, [&](const char* text, std::size_t size) {
-                return std::formatter<std::string_view, char>::format(std::string_view(text, size), context);
-            });
+            char room[gfx::detail::kRoomSize<E>];
+            return std::formatter<std::string_view, char>::format(
+                gfx::detail::flagSetText<E>(static_cast<gfx::UnsignedBits<E>>(flags.bits), room), context);
         } else {
             return context.out();
         }

@@ -24,11 +24,11 @@ namespace detail {
 
 template <typename E>
 constexpr auto bitsOf(E value) {
-    return static_cast<detail::UnsignedBits<E>>(value);
+    return static_cast<UnsignedBits<E>>(value);
 }
 template <typename E>
 constexpr auto bitsOf(Bits<E> value) {
-    return static_cast<detail::UnsignedBits<E>>(value);
+    return static_cast<UnsignedBits<E>>(value);
 }
 }  // namespace detail
 

@@ -54,22 +54,29 @@ enum class ParseError {
 // A number read by the number rules: its bit pattern, or why it was refused.
 template <typename E>
 struct ParsedNumber {
-    detail::UnsignedBits<E> bits = 0;
+    UnsignedBits<E> bits = 0;
     ParseError error = ParseError::NotANumber;
     constexpr explicit operator bool() const noexcept { return error == ParseError::None; }
 };
 
-namespace detail {
-
-constexpr bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-constexpr std::string_view trim(std::string_view text) {
-    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+// `text` without the blanks (spaces, tabs, newlines, carriage returns) at either end.
+[[nodiscard]] constexpr std::string_view stripBlanks(std::string_view text) noexcept {
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
     return text;
 }
+
+// The member of E whose name is exactly `name` (case and all), or nothing.
+template <typename E>
+[[nodiscard]] constexpr std::optional<E> memberNamed(std::string_view name) noexcept {
+    for (const auto& member : members<E>()) {
+        if (member.name == name) return member.value;
+    }
+    return std::nullopt;
+}
+
+namespace detail {
 
 // The value of each hex digit, and 16 for every other character: one load per character.
 struct HexDigits {
@@ -105,23 +112,15 @@ constexpr std::size_t integerSuffixLength(std::string_view text) {
     return text.size() - rest;
 }
 
-template <typename E>
-constexpr std::optional<E> memberNamed(std::string_view name) {
-    for (const auto& member : members<E>()) {
-        if (member.name == name) return member.value;
-    }
-    return std::nullopt;
-}
-
 }  // namespace detail
 
 // The bit pattern of a number of E's width, read by the number rules above.
 template <typename E>
 [[nodiscard]] constexpr ParsedNumber<E> parseNumber(std::string_view text) {
-    using U = detail::UnsignedBits<E>;
+    using U = UnsignedBits<E>;
     constexpr bool wide = sizeof(U) == sizeof(unsigned long long);
     const auto refused = [](ParseError error) { return ParsedNumber<E>{0, error}; };
-    text = detail::trim(text);
+    text = stripBlanks(text);
     text.remove_suffix(detail::integerSuffixLength(text));
     if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         std::size_t at = 2;
@@ -169,8 +168,8 @@ template <typename E>
 // std::nullopt for anything else.
 template <typename E>
 [[nodiscard]] constexpr std::optional<E> parseValue(std::string_view text) {
-    text = detail::trim(text);
-    if (const auto member = detail::memberNamed<E>(text)) return member;
+    text = stripBlanks(text);
+    if (const auto member = memberNamed<E>(text)) return member;
     if (const auto number = parseNumber<E>(text)) return static_cast<E>(number.bits);
     return std::nullopt;
 }
@@ -179,10 +178,10 @@ template <typename E>
 // text it concerns (for EchoDisagrees, `bits` holds the union of the pieces and `echo` the echo).
 template <typename E>
 struct FlagSetReading {
-    detail::UnsignedBits<E> bits = 0;
+    UnsignedBits<E> bits = 0;
     ParseError error = ParseError::None;
     std::string_view piece;
-    detail::UnsignedBits<E> echo = 0;
+    UnsignedBits<E> echo = 0;
     constexpr explicit operator bool() const noexcept { return error == ParseError::None; }
 };
 
@@ -190,18 +189,18 @@ struct FlagSetReading {
 // equal the union of the pieces. The text " (0)" (the echo alone) is 0.
 template <typename E>
 [[nodiscard]] constexpr FlagSetReading<E> readFlagSet(std::string_view text) {
-    using U = detail::UnsignedBits<E>;
+    using U = UnsignedBits<E>;
     const auto refused = [](ParseError error, std::string_view piece) { return FlagSetReading<E>{0, error, piece, 0}; };
-    text = detail::trim(text);
+    text = stripBlanks(text);
     std::optional<U> echo;
     if (!text.empty() && text.back() == ')') {
         const std::size_t open = text.rfind('(');
         if (open == std::string_view::npos) return refused(ParseError::UnmatchedParen, text);
         const std::string_view echoText = text.substr(open + 1, text.size() - open - 2);
         const auto number = parseNumber<E>(echoText);
-        if (!number) return refused(number.error, detail::trim(echoText));
+        if (!number) return refused(number.error, stripBlanks(echoText));
         echo = number.bits;
-        text = detail::trim(text.substr(0, open));
+        text = stripBlanks(text.substr(0, open));
         if (text.empty()) return {number.bits, ParseError::None, {}, number.bits};
     }
     if (text.empty()) return refused(ParseError::Empty, text);
@@ -209,9 +208,9 @@ template <typename E>
     U bits = 0;
     for (;;) {
         const std::size_t bar = text.find('|');
-        const std::string_view piece = detail::trim(text.substr(0, bar));
+        const std::string_view piece = stripBlanks(text.substr(0, bar));
         if (piece.empty()) return refused(ParseError::EmptyPiece, piece);
-        if (const auto member = detail::memberNamed<E>(piece)) {
+        if (const auto member = memberNamed<E>(piece)) {
             bits = static_cast<U>(bits | static_cast<U>(*member));
         } else if (const auto number = parseNumber<E>(piece)) {
             bits = static_cast<U>(bits | number.bits);

@@ -8,7 +8,7 @@
 //   appendTo(dump, Dataspace::V0_SRGB);         // "dataspace=V0_SRGB"
 //   appendTo<Transform>(dump, 5);               // ... then "FLIP_H | ROT_90 (0x5)"
 //
-//   char buffer[64];
+//   char buffer[kLongestTextSize<Transform>];   // room for any text of Transform
 //   const auto [end, error] = toChars<Transform>(buffer, buffer + sizeof buffer, 5);
 //   // error == std::errc{}: [buffer, end) is "FLIP_H | ROT_90 (0x5)";
 //   // std::errc::value_too_large when it does not fit (then end is the end of the buffer).
@@ -16,7 +16,9 @@
 //   std::cout << flagSet<Transform>(5);         // FLIP_H | ROT_90 (0x5)
 //
 // The bit-set forms take the same arguments as toString<T>(bits), with the same compile errors for
-// the wrong ones. Header-only: nothing here adds a symbol to the shared object.
+// the wrong ones. The texts are made by code compiled once, in the library's companion archive
+// (which korvane::graphics-common, pkg-config and -lkorvane-graphics-common link for you): this
+// header only declares it, and none of it is exported from a consumer's shared object.
 
 #ifndef KORVANE_HARDWARE_GRAPHICS_COMMON_V1_0_TEXT_H
 #define KORVANE_HARDWARE_GRAPHICS_COMMON_V1_0_TEXT_H
@@ -25,13 +27,13 @@
 
 #include <charconv>
 #include <cstddef>
-#include <cstring>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <type_traits>
 
-#include <korvane/hardware/graphics/common/1.0/detail/render.h>
+#include <korvane/hardware/details/to_hex_string.h>
 #include <korvane/hardware/graphics/common/1.0/members.h>
 #include <korvane/hardware/graphics/common/1.0/types.h>
 
@@ -39,57 +41,74 @@ namespace korvane::hardware::graphics::common::V1_0 {
 
 namespace detail {
 
-// Sinks for the renderer: where a finished text goes.
-struct AppendTo {
-    std::string& out;
-    void operator()(const char* text, std::size_t size) const { out.append(text, size); }
-#if defined(__cpp_lib_string_resize_and_overwrite)
-    // A string with spare capacity for any text of the type lends it through C++23's
-    // resize_and_overwrite, which does not fill it first: the text is written there in place,
-    // without a second copy. (Before C++23 a string has no way to lend it unfilled.)
-    bool hasRoom(std::size_t size) const {
-        return out.capacity() - out.size() >= size;
-    }
-    template <typename Write>
-    void writeInRoom(std::size_t size, Write&& write) const {
-        const std::size_t old = out.size();
-        out.resize_and_overwrite(
-            old + size, [&](char* data, std::size_t) { return static_cast<std::size_t>(write(data + old) - data); });
-    }
-#endif
-};
+// The longest text of either form for a member table: every member, the bits that none of them
+// covers, and the echo.
+template <typename Info>
+constexpr std::size_t longestText() {
+    constexpr std::size_t kSeparator = 3;  // " | "
+    constexpr std::size_t kHex = hardware::detail::kMaxHexLength<UnsignedBits<typename Info::Type>>;
+    std::size_t size = 0;
+    for (const auto& member : Info::members) size += member.name.size() + kSeparator;
+    return size + kHex + 2 + kHex + 1;  // the last separator is the leftover's; " (", the echo, ")"
+}
 
-struct CopyTo {
-    char* first;
-    char* last;
-    std::to_chars_result operator()(const char* text, std::size_t size) const {
-        if (static_cast<std::size_t>(last - first) < size) return {last, std::errc::value_too_large};
-        std::memcpy(first, text, size);
-        return {first + size, std::errc{}};
-    }
-    // A buffer with room for any text of the type is written in place, without a second copy.
-    bool hasRoom(std::size_t size) const { return static_cast<std::size_t>(last - first) >= size; }
-    template <typename Write>
-    std::to_chars_result writeInRoom(std::size_t, Write&& write) const {
-        return {write(first), std::errc{}};
-    }
-};
+// The bytes past a text's end that the renderer may overwrite when it writes in place: it copies
+// in whole blocks of up to this size.
+inline constexpr std::size_t kScratchSize = 64;
+
+// Room in which any text of E is written in place.
+template <typename E>
+inline constexpr std::size_t kRoomSize = longestText<EnumInfo<E>>() + kScratchSize;
+
+// The compiled forms, defined in the companion archive for each of the package's types: the text
+// appended to `out`; written into [first, last); written to a stream; or, for the formatters, a
+// view of the tables or of `room` (kMaxHexLength bytes for a single value, kRoomSize<E> for a set).
+template <typename E>
+void appendSingleValueText(std::string& out, E value);
+template <typename E>
+void appendFlagSetText(std::string& out, UnsignedBits<E> bits);
+template <typename E>
+std::to_chars_result singleValueTextToChars(char* first, char* last, E value);
+template <typename E>
+std::to_chars_result flagSetTextToChars(char* first, char* last, UnsignedBits<E> bits);
+template <typename E>
+void writeFlagSetText(std::ostream& out, UnsignedBits<E> bits);
+template <typename E>
+std::string_view singleValueText(E value, char* room);
+template <typename E>
+std::string_view flagSetText(UnsignedBits<E> bits, char* room);
 
 }  // namespace detail
+
+namespace detail {
+template <typename E>
+constexpr std::size_t longestTextOf() {
+    static_assert(isPackageEnum<E>, "kLongestTextSize<E>: E must be one of the package's enumerations");
+    if constexpr (isPackageEnum<E>) {
+        return longestText<EnumInfo<E>>();
+    } else {
+        return 0;
+    }
+}
+}  // namespace detail
+
+// The size of the longest text of either form of E: a buffer of this many characters holds any
+// text of E, so that toChars into it never fails.
+template <typename E>
+inline constexpr std::size_t kLongestTextSize = detail::longestTextOf<E>();
 
 // Appends the single-value text of `value` to `out`. (The leading pack takes no arguments: a call
 // that names a type, appendTo<T>(out, x), is the flag-set form, whatever x is.)
 template <int&... ExplicitArgumentBarrier, typename E, detail::IfPackageEnum<E, int> = 0>
 void appendTo(std::string& out, E value) {
-    detail::withSingleValueText<EnumInfo<E>>(value, detail::AppendTo{out});
+    detail::appendSingleValueText(out, value);
 }
 
-// Appends the flag-set text of `bits` to `out` (in C++23, written in place when the string's spare
-// capacity holds the longest text of the type).
+// Appends the flag-set text of `bits` to `out`.
 template <typename E, typename Integer>
 void appendTo(std::string& out, Integer bits) {
     if constexpr (detail::acceptsFlagSetArgument<E, Integer>()) {
-        detail::withFlagSetText<EnumInfo<E>>(static_cast<Bits<E>>(bits), detail::AppendTo{out});
+        detail::appendFlagSetText<E>(out, static_cast<UnsignedBits<E>>(static_cast<Bits<E>>(bits)));
     }
 }
 
@@ -97,16 +116,16 @@ void appendTo(std::string& out, Integer bits) {
 // {last, std::errc::value_too_large} when it does not fit (the buffer is then left as it was).
 template <int&... ExplicitArgumentBarrier, typename E, detail::IfPackageEnum<E, int> = 0>
 [[nodiscard]] std::to_chars_result toChars(char* first, char* last, E value) {
-    return detail::withSingleValueText<EnumInfo<E>>(value, detail::CopyTo{first, last});
+    return detail::singleValueTextToChars(first, last, value);
 }
 
 // Writes the flag-set text of `bits` into [first, last), as toChars does for a single value. A
-// buffer with room for the longest text of the type is written in place, and its bytes after the
-// text's end may then be overwritten, as scratch.
+// buffer with room for the longest text of the type and 64 bytes more is written in place, and its
+// bytes after the text's end may then be overwritten, as scratch.
 template <typename E, typename Integer>
 [[nodiscard]] std::to_chars_result toChars(char* first, char* last, Integer bits) {
     if constexpr (detail::acceptsFlagSetArgument<E, Integer>()) {
-        return detail::withFlagSetText<EnumInfo<E>>(static_cast<Bits<E>>(bits), detail::CopyTo{first, last});
+        return detail::flagSetTextToChars<E>(first, last, static_cast<UnsignedBits<E>>(static_cast<Bits<E>>(bits)));
     } else {
         return {last, std::errc::invalid_argument};
     }
@@ -125,7 +144,7 @@ struct FlagSetBits<E, true> {
 };
 }  // namespace detail
 
-// A bit set of E that streams (and, with fmt.h, formats) as its flag-set text.
+// A bit set of E that streams (and, with fmt.h or format.h, formats) as its flag-set text.
 template <typename E>
 struct FlagSet {
     typename detail::FlagSetBits<E>::type bits;
@@ -142,14 +161,10 @@ template <typename E, typename Integer>
 }
 
 // Writes the flag-set text of `flags` to a std::ostream (or a stream derived from one). A template
-// over the stream, so that this header needs only <iosfwd>: <ostream> is left to the translation
-// units that stream, where it costs a tenth of a second of every build that includes it. (The size
-// is cast to the stream's std::streamsize, spelled through the stream: <iosfwd> need not declare it.)
+// over the stream, so that this header needs only <iosfwd>, not <ostream>.
 template <typename E, typename Stream, typename = std::enable_if_t<std::is_base_of_v<std::ostream, Stream>>>
 Stream& operator<<(Stream& out, const FlagSet<E>& flags) {
-    detail::withFlagSetText<EnumInfo<E>>(flags.bits, [&](const char* text, std::size_t size) {
-        out.write(text, static_cast<decltype(out.width())>(size));
-    });
+    detail::writeFlagSetText<E>(out, static_cast<UnsignedBits<E>>(flags.bits));
     return out;
 }
 

@@ -70,11 +70,10 @@ enum class Hdr : int { KORVANE_GFX_V1_0_HDR_MEMBERS(KORVANE_GFX_V1_0_ENUMERATOR)
 template <typename T>
 using Bits = std::underlying_type_t<T>;
 
-namespace detail {
-// The bit pattern of a value of T, in which all arithmetic on T's bits is done.
+// The bit pattern of a value of T (`unsigned`, or `unsigned long long` for BufferUsage), in which
+// all arithmetic on T's bits is done.
 template <typename T>
 using UnsignedBits = std::make_unsigned_t<Bits<T>>;
-}  // namespace detail
 
 // A list of types; `Types` is the package's enumerations, in the order of the package's listing.
 template <typename... T>

@@ -1,6 +1,6 @@
-// The one renderer behind every text of the package: the exported toString functions (src/types.cpp
-// instantiates it) and the header-only forms of text.h and fmt.h run the same code, so they cannot
-// drift apart.
+// The one renderer behind every text of the package: the exported toString functions (types.cpp)
+// and the allocation-free forms of text.h, fmt.h and format.h (text.cpp) run the same code, so they
+// cannot drift apart. Private to the library's build: no installed header includes it.
 //
 // Each member table (members.h) is compiled, at compile time, into the shapes the two texts want:
 //
@@ -17,17 +17,15 @@
 //   - for the single-value text (and to find those finished texts), the first-declared member of
 //     each small value (a direct index), and of the other values (a small hash table).
 //
-// The package's own tables are committed as constant data (tables.h, from the generator in
-// tools/tables), so that a consumer's compiler reads them instead of deriving them. A text is
-// handed to a sink as characters and a length: a member's name or finished text straight from the
-// tables, any other text written once into the sink's own room when it lends enough, else into a
-// buffer on the stack. The sink puts it into a string, a caller's buffer or a formatter's.
+// A text is handed to a sink as characters and a length: a member's name or finished text straight
+// from the tables, any other text written once into the sink's own room when it lends enough, else
+// into a buffer on the stack. The sink puts it into a string, a caller's buffer or a formatter's.
 //
 // Everything is a template over a member table `Info` (an EnumInfo: `Type` and `members`), so that
-// other tables, larger ones among them, go through the very same code. Not part of the interface.
+// other tables, larger ones among them, go through the very same code.
 
-#ifndef KORVANE_HARDWARE_GRAPHICS_COMMON_V1_0_DETAIL_RENDER_H
-#define KORVANE_HARDWARE_GRAPHICS_COMMON_V1_0_DETAIL_RENDER_H
+#ifndef KORVANE_GRAPHICS_COMMON_SRC_RENDER_H
+#define KORVANE_GRAPHICS_COMMON_SRC_RENDER_H
 
 #include <korvane/hardware/graphics/common/1.0/export.h>
 
@@ -41,6 +39,7 @@
 
 #include <korvane/hardware/details/to_hex_string.h>
 #include <korvane/hardware/graphics/common/1.0/members.h>
+#include <korvane/hardware/graphics/common/1.0/text.h>
 
 namespace korvane::hardware::graphics::common::V1_0::detail {
 
@@ -77,16 +76,16 @@ constexpr std::size_t slowFlagSetText(UnsignedBits<typename Info::Type> set, cha
             }
             size += kSeparatorSize;
         }
-        if (out != nullptr) details::internal::writeHex(out + size, leftover);
-        size += details::internal::hexLength(leftover);
+        if (out != nullptr) hardware::detail::writeHex(out + size, leftover);
+        size += hardware::detail::hexLength(leftover);
     }
     if (out != nullptr) {
         out[size] = ' ';
         out[size + 1] = '(';
-        details::internal::writeHex(out + size + 2, set);
-        out[size + 2 + details::internal::hexLength(set)] = ')';
+        hardware::detail::writeHex(out + size + 2, set);
+        out[size + 2 + hardware::detail::hexLength(set)] = ')';
     }
-    return size + 2 + details::internal::hexLength(set) + 1;
+    return size + 2 + hardware::detail::hexLength(set) + 1;
 }
 
 template <typename Info>
@@ -170,10 +169,6 @@ struct PoolSizes {
     std::size_t segments = 0;
     std::size_t patterns = 0;
     std::size_t windowTexts = 0;
-
-    // Every size, in declaration order: what the generated tables write and compare.
-    static constexpr std::size_t kCount = 5;
-    constexpr std::array<std::size_t, kCount> all() const { return {names, finished, segments, patterns, windowTexts}; }
 };
 
 template <typename Info>
@@ -202,13 +197,9 @@ constexpr PoolSizes poolSizes() {
     return sizes;
 }
 
-// The pool sizes of a table, derived here (or, for the package's own tables, read from the
-// generated tables.h).
 template <typename Info>
 inline constexpr PoolSizes kPoolSizes = poolSizes<Info>();
 
-// Every field is listed, in declaration order, in forEachField below: the generated tables are
-// written, and checked against compile(), field by field.
 template <typename Info>
 struct CompiledTable {
     static constexpr std::size_t kSize = Info::members.size();
@@ -232,7 +223,7 @@ struct CompiledTable {
 
     // Texts are copied in blocks of kBlock bytes, into a buffer with room to spare, so the pools
     // have a block to spare too.
-    static constexpr std::size_t kBlock = 64;
+    static constexpr std::size_t kBlock = kScratchSize;
     UnsignedBits<typename Info::Type> values[kSize] = {};
     char pool[kPools.names + kBlock] = {};
     std::uint16_t offsets[kSize + 1] = {};  // member i's piece is pool[offsets[i], offsets[i + 1])
@@ -269,11 +260,8 @@ struct CompiledTable {
         return static_cast<std::size_t>((static_cast<std::uint64_t>(bits) * 0x9e3779b97f4a7c15ULL) >> (64 - kHashBits));
     }
 
-    // The longest text of either form: every member, a leftover and the echo.
-    static constexpr std::size_t kMaxLength =
-        kPools.names + 2 * details::internal::kMaxHexLength<UnsignedBits<typename Info::Type>> + 2;
     // A buffer for writeUnnamedFlagSet: the longest text and a block to spare.
-    static constexpr std::size_t kBufferSize = kMaxLength + kBlock;
+    static constexpr std::size_t kBufferSize = longestText<Info>() + kBlock;
 };
 
 template <typename Info>
@@ -340,58 +328,8 @@ constexpr CompiledTable<Info> compile() {
     return table;
 }
 
-// Calls f(name, field of each table...) for every field of CompiledTable, in declaration order.
-template <typename F, typename... Tables>
-constexpr void forEachField(F&& f, Tables&... tables) {
-    f("values", tables.values...);
-    f("pool", tables.pool...);
-    f("offsets", tables.offsets...);
-    f("segmentFirst", tables.segmentFirst...);
-    f("segmentLow", tables.segmentLow...);
-    f("segmentWidth", tables.segmentWidth...);
-    f("segmentPatterns", tables.segmentPatterns...);
-    f("windowAt", tables.windowAt...);
-    f("windowCovered", tables.windowCovered...);
-    f("windowTexts", tables.windowTexts...);
-    f("finished", tables.finished...);
-    f("finishedAt", tables.finishedAt...);
-    f("direct", tables.direct...);
-    f("largest", tables.largest...);
-    f("hashed", tables.hashed...);
-}
-
-template <typename T, typename = std::enable_if_t<std::is_arithmetic_v<T>>>
-constexpr bool sameField(T a, T b) {
-    return a == b;
-}
-template <typename T, std::size_t n>
-constexpr bool sameField(const T (&a)[n], const T (&b)[n]) {
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!sameField(a[i], b[i])) return false;
-    }
-    return true;
-}
-
-// Whether two tables of Info are the same in every field.
-template <typename Info>
-constexpr bool sameTable(const CompiledTable<Info>& a, const CompiledTable<Info>& b) {
-    bool same = true;
-    forEachField([&](const char*, const auto& x, const auto& y) { same = same && sameField(x, y); }, a, b);
-    return same;
-}
-
 template <typename Info>
 inline constexpr CompiledTable<Info> kTable = compile<Info>();
-
-}  // namespace korvane::hardware::graphics::common::V1_0::detail
-
-// The package's own tables, as constant data: a consumer's compiler reads them instead of running
-// compile() in every translation unit. The library's build checks them against compile().
-#ifndef KORVANE_GFX_V1_0_DERIVE_TABLES
-#include <korvane/hardware/graphics/common/1.0/detail/tables.h>
-#endif
-
-namespace korvane::hardware::graphics::common::V1_0::detail {
 
 // The first member whose value is `bits`, or kNone.
 template <typename Info>
@@ -427,9 +365,9 @@ decltype(auto) withSingleValueText(typename Info::Type value, Sink&& sink, Numbe
 template <typename Info, typename Sink>
 decltype(auto) withSingleValueText(typename Info::Type value, Sink&& sink) {
     return withSingleValueText<Info>(value, sink, [&](UnsignedBits<typename Info::Type> bits) -> decltype(auto) {
-        char hex[details::internal::kMaxHexLength<UnsignedBits<typename Info::Type>>];
+        char hex[hardware::detail::kMaxHexLength<UnsignedBits<typename Info::Type>>];
         return sink(static_cast<const char*>(hex),
-                    static_cast<std::size_t>(details::internal::writeHex(hex, bits) - hex));
+                    static_cast<std::size_t>(hardware::detail::writeHex(hex, bits) - hex));
     });
 }
 
@@ -673,20 +611,13 @@ inline char* writeUnnamedFlagSet(UnsignedBits<typename Info::Type> set, char* ro
             std::memcpy(out, kSeparator, kSeparatorSize);
             out += kSeparatorSize;
         }
-        out = details::internal::writeHex(out, leftover);
+        out = hardware::detail::writeHex(out, leftover);
     }
     *out++ = ' ';
     *out++ = '(';
-    out = details::internal::writeHex(out, set);
+    out = hardware::detail::writeHex(out, set);
     *out++ = ')';
     return out;
-}
-
-// writeUnnamedFlagSet, out of line: the header-only forms call it, so that a consumer's optimiser
-// compiles the renderer once per type, not once per sink and call. (The shared object inlines it.)
-template <typename Info>
-[[gnu::noinline]] char* writeUnnamedFlagSetOutOfLine(UnsignedBits<typename Info::Type> set, char* room) {
-    return writeUnnamedFlagSet<Info>(set, room);
 }
 
 // A sink that can lend room to render in: hasRoom(size) tells whether it has `size` bytes to
@@ -698,11 +629,9 @@ template <typename Sink>
 struct LendsRoom<Sink, std::void_t<decltype(std::declval<const Sink&>().hasRoom(std::size_t{}))>> : std::true_type {};
 
 // Hands the flag-set text of `value` to sink(const char* text, std::size_t size): a member value's
-// finished text, or the text that `write` (writeUnnamedFlagSet or its out-of-line form) writes for
-// it on the stack; or, to a sink that lends room for any text of the type, the text written there
-// in place.
-template <typename Info, char* (*write)(UnsignedBits<typename Info::Type>, char*) = &writeUnnamedFlagSetOutOfLine<Info>,
-          typename Sink>
+// finished text, or the text written for it on the stack; or, to a sink that lends room for any
+// text of the type, the text written there in place.
+template <typename Info, typename Sink>
 decltype(auto) withFlagSetText(Bits<typename Info::Type> value, Sink&& sink) {
     using Table = CompiledTable<Info>;
     constexpr const Table& table = kTable<Info>;
@@ -714,14 +643,14 @@ decltype(auto) withFlagSetText(Bits<typename Info::Type> value, Sink&& sink) {
     }
     if constexpr (LendsRoom<std::decay_t<Sink>>::value) {
         if (sink.hasRoom(Table::kBufferSize)) {
-            return sink.writeInRoom(Table::kBufferSize, [set](char* room) { return write(set, room); });
+            return sink.writeInRoom(Table::kBufferSize, [set](char* room) { return writeUnnamedFlagSet<Info>(set, room); });
         }
     }
     char text[Table::kBufferSize];
-    const char* const end = write(set, text);
+    const char* const end = writeUnnamedFlagSet<Info>(set, text);
     return sink(static_cast<const char*>(text), static_cast<std::size_t>(end - text));
 }
 
 }  // namespace korvane::hardware::graphics::common::V1_0::detail
 
-#endif  // KORVANE_HARDWARE_GRAPHICS_COMMON_V1_0_DETAIL_RENDER_H
+#endif  // KORVANE_GRAPHICS_COMMON_SRC_RENDER_H

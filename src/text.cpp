@@ -1,0 +1,105 @@
+// The allocation-free forms of text.h, fmt.h and format.h, compiled once for the package's types
+// into the companion archive, so that a consumer's compiler never sees the renderer.
+
+#include <korvane/hardware/graphics/common/1.0/text.h>
+
+#include <cstddef>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "render.h"
+
+namespace korvane::hardware::graphics::common::V1_0::detail {
+
+namespace {
+
+struct AppendTo {
+    std::string& out;
+    void operator()(const char* text, std::size_t size) const { out.append(text, size); }
+};
+
+struct CopyTo {
+    char* first;
+    char* last;
+    std::to_chars_result operator()(const char* text, std::size_t size) const {
+        if (static_cast<std::size_t>(last - first) < size) return {last, std::errc::value_too_large};
+        std::memcpy(first, text, size);
+        return {first + size, std::errc{}};
+    }
+    // A buffer with room for any text of the type is written in place, without a second copy.
+    bool hasRoom(std::size_t size) const { return static_cast<std::size_t>(last - first) >= size; }
+    template <typename Write>
+    std::to_chars_result writeInRoom(std::size_t, Write&& write) const {
+        return {write(first), std::errc{}};
+    }
+};
+
+// A view of the text: of the tables, or of the caller's room, which lends itself to be written in.
+struct ViewIn {
+    char* room;
+    std::string_view operator()(const char* text, std::size_t size) const { return {text, size}; }
+    static bool hasRoom(std::size_t) { return true; }
+    template <typename Write>
+    std::string_view writeInRoom(std::size_t, Write&& write) const {
+        return {room, static_cast<std::size_t>(write(room) - room)};
+    }
+};
+
+}  // namespace
+
+template <typename E>
+void appendSingleValueText(std::string& out, E value) {
+    withSingleValueText<EnumInfo<E>>(value, AppendTo{out});
+}
+
+template <typename E>
+void appendFlagSetText(std::string& out, UnsignedBits<E> bits) {
+    withFlagSetText<EnumInfo<E>>(static_cast<Bits<E>>(bits), AppendTo{out});
+}
+
+template <typename E>
+std::to_chars_result singleValueTextToChars(char* first, char* last, E value) {
+    return withSingleValueText<EnumInfo<E>>(value, CopyTo{first, last});
+}
+
+template <typename E>
+std::to_chars_result flagSetTextToChars(char* first, char* last, UnsignedBits<E> bits) {
+    return withFlagSetText<EnumInfo<E>>(static_cast<Bits<E>>(bits), CopyTo{first, last});
+}
+
+template <typename E>
+void writeFlagSetText(std::ostream& out, UnsignedBits<E> bits) {
+    withFlagSetText<EnumInfo<E>>(static_cast<Bits<E>>(bits), [&out](const char* text, std::size_t size) {
+        out.write(text, static_cast<std::streamsize>(size));
+    });
+}
+
+template <typename E>
+std::string_view singleValueText(E value, char* room) {
+    return withSingleValueText<EnumInfo<E>>(
+        value, [](const char* text, std::size_t size) { return std::string_view(text, size); },
+        [room](UnsignedBits<E> bits) {
+            return std::string_view(room, static_cast<std::size_t>(hardware::detail::writeHex(room, bits) - room));
+        });
+}
+
+template <typename E>
+std::string_view flagSetText(UnsignedBits<E> bits, char* room) {
+    return withFlagSetText<EnumInfo<E>>(static_cast<Bits<E>>(bits), ViewIn{room});
+}
+
+#define KORVANE_GFX_V1_0_COMPILE_TEXTS(Enum, LIST, KIND)                                            \
+    template void appendSingleValueText<Enum>(std::string&, Enum);                                  \
+    template void appendFlagSetText<Enum>(std::string&, UnsignedBits<Enum>);                        \
+    template std::to_chars_result singleValueTextToChars<Enum>(char*, char*, Enum);                 \
+    template std::to_chars_result flagSetTextToChars<Enum>(char*, char*, UnsignedBits<Enum>);       \
+    template void writeFlagSetText<Enum>(std::ostream&, UnsignedBits<Enum>);                        \
+    template std::string_view singleValueText<Enum>(Enum, char*);                                   \
+    template std::string_view flagSetText<Enum>(UnsignedBits<Enum>, char*);
+KORVANE_GFX_V1_0_TYPES(KORVANE_GFX_V1_0_COMPILE_TEXTS)
+#undef KORVANE_GFX_V1_0_COMPILE_TEXTS
+
+}  // namespace korvane::hardware::graphics::common::V1_0::detail
