@@ -261,7 +261,8 @@ struct CompiledTable {
     }
 
     // A buffer for writeUnnamedFlagSet: the longest text and a block to spare.
-    static constexpr std::size_t kBufferSize = longestText<Info>() + kBlock;
+    static constexpr std::size_t kBufferSize =
+        longestTextSize(kPools.names, hardware::detail::kMaxHexLength<UnsignedBits<typename Info::Type>>) + kBlock;
 };
 
 template <typename Info>
@@ -643,7 +644,8 @@ decltype(auto) withFlagSetText(Bits<typename Info::Type> value, Sink&& sink) {
     }
     if constexpr (LendsRoom<std::decay_t<Sink>>::value) {
         if (sink.hasRoom(Table::kBufferSize)) {
-            return sink.writeInRoom(Table::kBufferSize, [set](char* room) { return writeUnnamedFlagSet<Info>(set, room); });
+            return sink.writeInRoom(Table::kBufferSize,
+                                    [set](char* room) { return writeUnnamedFlagSet<Info>(set, room); });
         }
     }
     char text[Table::kBufferSize];

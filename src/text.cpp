@@ -60,9 +60,29 @@ void appendFlagSetText(std::string& out, UnsignedBits<E> bits) {
     withFlagSetText<EnumInfo<E>>(static_cast<Bits<E>>(bits), AppendTo{out});
 }
 
+// The longest name of a member table.
+template <typename Info>
+constexpr std::size_t longestName() {
+    std::size_t longest = 0;
+    for (const auto& member : Info::members) longest = member.name.size() > longest ? member.name.size() : longest;
+    return longest;
+}
+
 template <typename E>
 std::to_chars_result singleValueTextToChars(char* first, char* last, E value) {
-    return withSingleValueText<EnumInfo<E>>(value, CopyTo{first, last});
+    using Info = EnumInfo<E>;
+    // A buffer with room to spare takes a name in whole blocks, as a flag-set text is written.
+    if (static_cast<std::size_t>(last - first) >= CompiledTable<Info>::kBufferSize) {
+        return withSingleValueText<Info>(
+            value,
+            [first](const char* text, std::size_t size) {
+                return std::to_chars_result{copyBlocks<longestName<Info>()>(first, text, size), std::errc{}};
+            },
+            [first](UnsignedBits<E> bits) {
+                return std::to_chars_result{hardware::detail::writeHex(first, bits), std::errc{}};
+            });
+    }
+    return withSingleValueText<Info>(value, CopyTo{first, last});
 }
 
 template <typename E>
@@ -88,16 +108,18 @@ std::string_view singleValueText(E value, char* room) {
 
 template <typename E>
 std::string_view flagSetText(UnsignedBits<E> bits, char* room) {
+    // The header counts the pieces from the member lists, the renderer from the member tables.
+    static_assert(CompiledTable<EnumInfo<E>>::kBufferSize == kRoomSize<E>);
     return withFlagSetText<EnumInfo<E>>(static_cast<Bits<E>>(bits), ViewIn{room});
 }
 
-#define KORVANE_GFX_V1_0_COMPILE_TEXTS(Enum, LIST, KIND)                                            \
-    template void appendSingleValueText<Enum>(std::string&, Enum);                                  \
-    template void appendFlagSetText<Enum>(std::string&, UnsignedBits<Enum>);                        \
-    template std::to_chars_result singleValueTextToChars<Enum>(char*, char*, Enum);                 \
-    template std::to_chars_result flagSetTextToChars<Enum>(char*, char*, UnsignedBits<Enum>);       \
-    template void writeFlagSetText<Enum>(std::ostream&, UnsignedBits<Enum>);                        \
-    template std::string_view singleValueText<Enum>(Enum, char*);                                   \
+#define KORVANE_GFX_V1_0_COMPILE_TEXTS(Enum, LIST, KIND)                                      \
+    template void appendSingleValueText<Enum>(std::string&, Enum);                            \
+    template void appendFlagSetText<Enum>(std::string&, UnsignedBits<Enum>);                  \
+    template std::to_chars_result singleValueTextToChars<Enum>(char*, char*, Enum);           \
+    template std::to_chars_result flagSetTextToChars<Enum>(char*, char*, UnsignedBits<Enum>); \
+    template void writeFlagSetText<Enum>(std::ostream&, UnsignedBits<Enum>);                  \
+    template std::string_view singleValueText<Enum>(Enum, char*);                             \
     template std::string_view flagSetText<Enum>(UnsignedBits<Enum>, char*);
 KORVANE_GFX_V1_0_TYPES(KORVANE_GFX_V1_0_COMPILE_TEXTS)
 #undef KORVANE_GFX_V1_0_COMPILE_TEXTS

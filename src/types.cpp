@@ -28,14 +28,14 @@ constexpr auto kNewHexString = [](auto bits) { return details::toHexString(bits,
 // A type defined here must be in the one list of types, from which its member table comes. The
 // argument type is spelled as the exported signature has it (no alias), so that the debug
 // information the ABI check reads describes the interface itself.
-#define KORVANE_GFX_V1_0_DEFINE_TO_STRING(Enum, Bits)                                                             \
-    static_assert(isPackageEnum<Enum>, "list " #Enum " in KORVANE_GFX_V1_0_TYPES");                               \
-    std::string toString(Enum value) {                                                                            \
-        return detail::withSingleValueText<EnumInfo<Enum>>(value, kNewString, kNewHexString);                     \
-    }                                                                                                             \
-    template <>                                                                                                   \
-    std::string toString<Enum>(Bits bits) {                                                                       \
-        return detail::withFlagSetText<EnumInfo<Enum>>(bits, kNewString);                                         \
+#define KORVANE_GFX_V1_0_DEFINE_TO_STRING(Enum, Bits)                                         \
+    static_assert(isPackageEnum<Enum>, "list " #Enum " in KORVANE_GFX_V1_0_TYPES");           \
+    std::string toString(Enum value) {                                                        \
+        return detail::withSingleValueText<EnumInfo<Enum>>(value, kNewString, kNewHexString); \
+    }                                                                                         \
+    template <>                                                                               \
+    std::string toString<Enum>(Bits bits) {                                                   \
+        return detail::withFlagSetText<EnumInfo<Enum>>(bits, kNewString);                     \
     }
 
 KORVANE_GFX_V1_0_DEFINE_TO_STRING(PixelFormat, int)

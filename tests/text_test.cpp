@@ -1,5 +1,5 @@
-// The header-only forms of text.h: the same characters as toString, put elsewhere, and toChars's
-// handling of a buffer that is too small.
+// The forms of text.h: the same characters as toString, put elsewhere; toChars's handling of a
+// buffer that is too small; and the longest text's size, which sizes a buffer.
 
 #include <korvane/hardware/graphics/common/1.0/text.h>
 
@@ -35,8 +35,7 @@ TEST_P(EveryForm, GivesTheExportedTexts) {
             appendTo(appended, value);
             appendTo<E>(appended, bits);
             ASSERT_EQ(appended, "prefix:" + single + flags) << where;
-            // With spare capacity for any text (where the standard library lends it, C++23's
-            // resize_and_overwrite, the text is written there in place).
+            // With spare capacity for any text.
             std::string roomy;
             roomy.reserve(4096);
             roomy = "prefix:";
@@ -89,6 +88,24 @@ TEST(ToChars, ReportsABufferTooSmallAndWritesNothing) {
     }
     char none[1];
     EXPECT_EQ(toChars<Dataspace>(none, none, 0).ec, std::errc::value_too_large);
+}
+
+// A buffer of kLongestTextSize holds every text, the all-bits one included, whose leftover takes a
+// separator of its own (a size that counted one separator per member fell one short for Transform,
+// whose all-bits text has a full-width leftover and is the longest possible).
+TEST(LongestTextSize, CountsTheLeftoversSeparator) {
+    EXPECT_EQ(toString<Transform>(-1).size(), kLongestTextSize<Transform>);
+    forEachType([](auto tag) {
+        using E = typename decltype(tag)::type;
+        char buffer[kLongestTextSize<E>];
+        for (const auto bits : kgc_test::sweepValues<E>(200)) {
+            const std::string flags = toString<E>(bits);
+            ASSERT_LE(flags.size(), kLongestTextSize<E>) << typeName<E>() << " " << printfHex(bits);
+            const auto written = toChars<E>(buffer, buffer + sizeof buffer, bits);
+            ASSERT_EQ(written.ec, std::errc{}) << typeName<E>() << " " << printfHex(bits);
+            ASSERT_EQ(std::string(buffer, written.ptr), flags);
+        }
+    });
 }
 
 // The bit-set forms accept what toString<T>(bits) accepts.

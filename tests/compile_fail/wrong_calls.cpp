@@ -38,6 +38,8 @@ void wrongCall() {
     auto text = toChars<Transform>(buffer, buffer + sizeof buffer, 5ULL);
 #elif defined(KGC_CASE_FlagSetOfNotAPackageEnumeration)
     auto text = flagSet<int>(5);
+#elif defined(KGC_CASE_LongestTextSizeOfNotAPackageEnumeration)
+    char text[kLongestTextSize<int>];
 #elif defined(KGC_CASE_AppendMemberWhereABitSetBelongs)  // every form: a member is no bit set
     std::string text;
     appendTo<Transform>(text, Transform::ROT_90);

@@ -29,8 +29,8 @@ int main() {
     appendTo<Dataspace>(appended, static_cast<int>(Dataspace::V0_SRGB));
     char buffer[kLongestTextSize<Transform>];
     const auto written = toChars<Transform>(buffer, buffer + sizeof buffer, -1);
-    const bool placed = appended == flags && written.ec == std::errc{} &&
-                        std::string(buffer, written.ptr) == toString<Transform>(-1);
+    const bool placed =
+        appended == flags && written.ec == std::errc{} && std::string(buffer, written.ptr) == toString<Transform>(-1);
     std::cout << appended << "\n";
 #if KGC_CONSUMER_WITH_FMT
     const std::string formatted = fmt::format("{} {}", Dataspace::V0_SRGB, flagSet<Transform>(5));

@@ -17,8 +17,7 @@ namespace gfxcommon {
 namespace gfx = korvane::hardware::graphics::common::V1_0;
 
 // The unsigned bit pattern of E, in which the command holds every value (widened to 64 bits).
-template <typename E>
-using UnsignedBits = gfx::UnsignedBits<E>;
+using gfx::UnsignedBits;
 
 // Calls f(gfx::Tag<E>{}) for the type at `index` of the package's list.
 using gfx::withTypeAt;

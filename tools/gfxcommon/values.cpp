@@ -105,8 +105,7 @@ Reading readText(std::size_t type, std::string_view text) {
 
 bool isMemberName(std::size_t type, std::string_view text) {
     bool found = false;
-    withTypeAt(type,
-               [&](auto tag) { found = gfx::memberNamed<typename decltype(tag)::type>(text).has_value(); });
+    withTypeAt(type, [&](auto tag) { found = gfx::memberNamed<typename decltype(tag)::type>(text).has_value(); });
     return found;
 }
 

@@ -18,8 +18,8 @@
 
 #include <korvane/hardware/graphics/common/1.0/export.h>
 
+#include <climits>
 #include <cstddef>
-#include <limits>
 #include <string>
 #include <type_traits>
 
@@ -40,9 +40,9 @@ constexpr std::size_t hexLength(U bits, bool prefix = true) noexcept {
     int width = 0;  // significant bits
 #if defined(__GNUC__) || defined(__clang__)
     if constexpr (sizeof(U) <= sizeof(unsigned)) {
-        width = std::numeric_limits<unsigned>::digits - __builtin_clz(bits);
+        width = static_cast<int>(sizeof(unsigned) * CHAR_BIT) - __builtin_clz(bits);
     } else {
-        width = std::numeric_limits<unsigned long long>::digits - __builtin_clzll(bits);
+        width = static_cast<int>(sizeof(unsigned long long) * CHAR_BIT) - __builtin_clzll(bits);
     }
 #else
     for (; bits != 0; bits = static_cast<U>(bits >> 1)) ++width;
@@ -108,7 +108,7 @@ constexpr char* writeHex(char* out, U bits, bool prefix = true) noexcept {
 inline std::string shortString(const char* text, std::size_t size) {
     switch (size) {
 #define KORVANE_HARDWARE_DETAIL_SHORT_STRING(n) \
-    case n:                                      \
+    case n:                                     \
         return std::string(text, n);
         KORVANE_HARDWARE_DETAIL_SHORT_STRING(1)
         KORVANE_HARDWARE_DETAIL_SHORT_STRING(2)

@@ -25,40 +25,65 @@
 
 #include <korvane/hardware/graphics/common/1.0/export.h>
 
-#include <charconv>
+#include <charconv>  // std::to_chars_result, and std::errc with it
 #include <cstddef>
 #include <iosfwd>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <type_traits>
 
 #include <korvane/hardware/details/to_hex_string.h>
-#include <korvane/hardware/graphics/common/1.0/members.h>
 #include <korvane/hardware/graphics/common/1.0/types.h>
 
 namespace korvane::hardware::graphics::common::V1_0 {
 
 namespace detail {
 
-// The longest text of either form for a member table: every member, the bits that none of them
-// covers, and the echo.
-template <typename Info>
-constexpr std::size_t longestText() {
-    constexpr std::size_t kSeparator = 3;  // " | "
-    constexpr std::size_t kHex = hardware::detail::kMaxHexLength<UnsignedBits<typename Info::Type>>;
-    std::size_t size = 0;
-    for (const auto& member : Info::members) size += member.name.size() + kSeparator;
-    return size + kHex + 2 + kHex + 1;  // the last separator is the leftover's; " (", the echo, ")"
+// The longest text of either form for a member table whose pieces (each member's name after its
+// separator, " | ") take `piecesSize` characters: every member, the bits that none of them covers
+// (after a separator of its own), and the echo, " (" and ")" around the whole value.
+constexpr std::size_t longestTextSize(std::size_t piecesSize, std::size_t maxHexLength) {
+    return piecesSize + maxHexLength + 2 + maxHexLength + 1;
+}
+
+// The pieces of each of the package's types, counted from the member lists themselves: this header
+// stays clear of the member tables (members.h), which the renderer reads.
+template <typename E>
+inline constexpr std::size_t kPiecesSize = 0;
+#define KORVANE_GFX_V1_0_PIECE_SIZE(name, value) +(sizeof(" | " #name) - 1)
+#define KORVANE_GFX_V1_0_PIECES_SIZE(Enum, LIST, KIND) \
+    template <>                                        \
+    inline constexpr std::size_t kPiecesSize<Enum> = 0 LIST(KORVANE_GFX_V1_0_PIECE_SIZE);
+KORVANE_GFX_V1_0_TYPES(KORVANE_GFX_V1_0_PIECES_SIZE)
+#undef KORVANE_GFX_V1_0_PIECES_SIZE
+#undef KORVANE_GFX_V1_0_PIECE_SIZE
+
+template <typename E>
+constexpr std::size_t longestTextOf() {
+    static_assert(isPackageEnum<E>, "kLongestTextSize<E>: E must be one of the package's enumerations");
+    if constexpr (isPackageEnum<E>) {
+        return longestTextSize(kPiecesSize<E>, hardware::detail::kMaxHexLength<UnsignedBits<E>>);
+    } else {
+        return 0;
+    }
 }
 
 // The bytes past a text's end that the renderer may overwrite when it writes in place: it copies
 // in whole blocks of up to this size.
 inline constexpr std::size_t kScratchSize = 64;
 
+}  // namespace detail
+
+// The size of the longest text of either form of E: a buffer of this many characters holds any
+// text of E, so that toChars into it never fails.
+template <typename E>
+inline constexpr std::size_t kLongestTextSize = detail::longestTextOf<E>();
+
+namespace detail {
+
 // Room in which any text of E is written in place.
 template <typename E>
-inline constexpr std::size_t kRoomSize = longestText<EnumInfo<E>>() + kScratchSize;
+inline constexpr std::size_t kRoomSize = kLongestTextSize<E> + kScratchSize;
 
 // The compiled forms, defined in the companion archive for each of the package's types: the text
 // appended to `out`; written into [first, last); written to a stream; or, for the formatters, a
@@ -79,23 +104,6 @@ template <typename E>
 std::string_view flagSetText(UnsignedBits<E> bits, char* room);
 
 }  // namespace detail
-
-namespace detail {
-template <typename E>
-constexpr std::size_t longestTextOf() {
-    static_assert(isPackageEnum<E>, "kLongestTextSize<E>: E must be one of the package's enumerations");
-    if constexpr (isPackageEnum<E>) {
-        return longestText<EnumInfo<E>>();
-    } else {
-        return 0;
-    }
-}
-}  // namespace detail
-
-// The size of the longest text of either form of E: a buffer of this many characters holds any
-// text of E, so that toChars into it never fails.
-template <typename E>
-inline constexpr std::size_t kLongestTextSize = detail::longestTextOf<E>();
 
 // Appends the single-value text of `value` to `out`. (The leading pack takes no arguments: a call
 // that names a type, appendTo<T>(out, x), is the flag-set form, whatever x is.)
