@@ -126,6 +126,30 @@ char* floorFmt(char* buffer, std::string&, V, std::size_t i) {
     return fmt::format_to(buffer, "{}", std::string_view(finished[i]));
 }
 
+// A user's type whose formatter writes a text it already has through fmt's string formatter: the
+// least any formatter of a user-defined type costs, rendering aside.
+struct FixedText {
+    std::string_view text;
+};
+
+}  // namespace
+
+template <>
+struct fmt::formatter<FixedText> : fmt::formatter<fmt::string_view> {
+    template <typename FormatContext>
+    auto format(FixedText fixed, FormatContext& context) const -> decltype(context.out()) {
+        return fmt::formatter<fmt::string_view>::format(fmt::string_view(fixed.text.data(), fixed.text.size()),
+                                                        context);
+    }
+};
+
+namespace {
+
+template <typename V>
+char* floorFmtFormatter(char* buffer, std::string&, V, std::size_t i) {
+    return fmt::format_to(buffer, "{}", FixedText{finished[i]});
+}
+
 struct Entry {
     const char* workload;
     const char* impl;
@@ -138,14 +162,15 @@ struct Entry {
         WORKLOAD, IMPL, &runs<V, VALUES, RENDER>, &texts<V, VALUES, RENDER> \
     }
 // A flag-set workload of E: the library's forms, then the floors of where they put their texts.
-#define KGC_LEAN_FLAG_SETS(WORKLOAD, E, VALUES)                                           \
-    KGC_LEAN(WORKLOAD, Bits<E>, VALUES, "toChars", &flagSetToChars<E>),                   \
-        KGC_LEAN(WORKLOAD, Bits<E>, VALUES, "floor memcpy", &floorMemcpy<Bits<E>>),       \
-        KGC_LEAN(WORKLOAD, Bits<E>, VALUES, "appendTo", &flagSetAppendTo<E>),             \
-        KGC_LEAN(WORKLOAD, Bits<E>, VALUES, "floor append", &floorAppend<Bits<E>>),       \
-        KGC_LEAN(WORKLOAD, Bits<E>, VALUES, "fmt flagSet", &flagSetFmt<E>),               \
-        KGC_LEAN(WORKLOAD, Bits<E>, VALUES, "fmt string_view floor", &floorFmt<Bits<E>>), \
-        KGC_LEAN(WORKLOAD, Bits<E>, VALUES, "toString", &flagSetToString<E>),             \
+#define KGC_LEAN_FLAG_SETS(WORKLOAD, E, VALUES)                                                  \
+    KGC_LEAN(WORKLOAD, Bits<E>, VALUES, "toChars", &flagSetToChars<E>),                          \
+        KGC_LEAN(WORKLOAD, Bits<E>, VALUES, "floor memcpy", &floorMemcpy<Bits<E>>),              \
+        KGC_LEAN(WORKLOAD, Bits<E>, VALUES, "appendTo", &flagSetAppendTo<E>),                    \
+        KGC_LEAN(WORKLOAD, Bits<E>, VALUES, "floor append", &floorAppend<Bits<E>>),              \
+        KGC_LEAN(WORKLOAD, Bits<E>, VALUES, "fmt flagSet", &flagSetFmt<E>),                      \
+        KGC_LEAN(WORKLOAD, Bits<E>, VALUES, "fmt string_view floor", &floorFmt<Bits<E>>),        \
+        KGC_LEAN(WORKLOAD, Bits<E>, VALUES, "fmt formatter floor", &floorFmtFormatter<Bits<E>>), \
+        KGC_LEAN(WORKLOAD, Bits<E>, VALUES, "toString", &flagSetToString<E>),                    \
         KGC_LEAN(WORKLOAD, Bits<E>, VALUES, "floor string", &floorString<Bits<E>>)
 
 const Entry kEntries[] = {

@@ -518,11 +518,17 @@ template <typename Info, std::size_t k>
     }
 }
 
-// Members of their own that follow each other are tested a vector at a time (the compiler's
-// vector extension: SSE2, NEON, or plain words where there is neither), so that a long run of
-// combinations that the value does not hold, which most values do not, costs a few instructions.
+// Members of their own that follow each other are tested a vector at a time (the compiler's vector
+// extension), so that a long run of combinations that the value does not hold, which most values do
+// not, costs a few instructions. It pays only where one instruction gathers the compare's lanes
+// into a mask (SSE2); read lane by lane, the mask costs more than the test saves (bench/README.md),
+// so elsewhere each member is tested on its own.
 template <typename U>
+#if defined(__SSE2__)
 inline constexpr std::size_t kLanes = sizeof(U) >= 4 ? 16 / sizeof(U) : 1;
+#else
+inline constexpr std::size_t kLanes = 1;
+#endif
 
 // How many segments from segment k are members of their own, up to a vector's lanes.
 template <typename Info>
@@ -561,6 +567,7 @@ template <typename Info, std::size_t k, std::size_t count>
         return static_cast<unsigned>(__builtin_ia32_movmskpd(reinterpret_cast<Doubles>(held)));
     }
 #else
+    // Not reached while kLanes is 1 without SSE2; kept so that the renderer compiles the same everywhere.
     unsigned mask = 0;
     for (std::size_t lane = 0; lane < count; ++lane) mask |= static_cast<unsigned>(held[lane] & 1U) << lane;
     return mask;
