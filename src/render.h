@@ -29,7 +29,6 @@
 
 #include <korvane/hardware/graphics/common/1.0/export.h>
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -42,9 +41,6 @@
 #include <korvane/hardware/graphics/common/1.0/text.h>
 
 namespace korvane::hardware::graphics::common::V1_0::detail {
-
-inline constexpr char kSeparator[] = " | ";
-inline constexpr std::size_t kSeparatorSize = sizeof(kSeparator) - 1;
 
 // The flag-set text of `set` by the rule, member by member: for the finished texts computed at
 // compile time. Its length, and (when `out` is not null) its characters.

@@ -39,8 +39,12 @@ namespace korvane::hardware::graphics::common::V1_0 {
 
 namespace detail {
 
+// What joins the pieces of a flag-set text.
+inline constexpr char kSeparator[] = " | ";
+inline constexpr std::size_t kSeparatorSize = sizeof(kSeparator) - 1;
+
 // The longest text of either form for a member table whose pieces (each member's name after its
-// separator, " | ") take `piecesSize` characters: every member, the bits that none of them covers
+// separator) take `piecesSize` characters: every member, the bits that none of them covers
 // (after a separator of its own), and the echo, " (" and ")" around the whole value.
 constexpr std::size_t longestTextSize(std::size_t piecesSize, std::size_t maxHexLength) {
     return piecesSize + maxHexLength + 2 + maxHexLength + 1;
@@ -50,7 +54,7 @@ constexpr std::size_t longestTextSize(std::size_t piecesSize, std::size_t maxHex
 // stays clear of the member tables (members.h), which the renderer reads.
 template <typename E>
 inline constexpr std::size_t kPiecesSize = 0;
-#define KORVANE_GFX_V1_0_PIECE_SIZE(name, value) +(sizeof(" | " #name) - 1)
+#define KORVANE_GFX_V1_0_PIECE_SIZE(name, value) +(kSeparatorSize + sizeof(#name) - 1)
 #define KORVANE_GFX_V1_0_PIECES_SIZE(Enum, LIST, KIND) \
     template <>                                        \
     inline constexpr std::size_t kPiecesSize<Enum> = 0 LIST(KORVANE_GFX_V1_0_PIECE_SIZE);
