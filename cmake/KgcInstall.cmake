@@ -2,6 +2,24 @@
 # (find_package(korvane-graphics-common CONFIG) -> korvane::graphics-common) and a pkg-config file.
 include(CMakePackageConfigHelpers)
 
+# The standard library the object is built for: the installed headers say so (below), and fmt.h's
+# users of a libc++ build get fmt header-only, since a distribution's compiled fmt is libstdc++'s.
+include(CheckCXXSourceCompiles)
+check_cxx_source_compiles("#include <cstddef>\n#ifndef _LIBCPP_VERSION\n#error\n#endif\nint main() {}"
+    KGC_BUILT_FOR_LIBCXX)
+if(KGC_BUILT_FOR_LIBCXX)
+    set(kgc_libcxx 1)
+else()
+    set(kgc_libcxx 0)
+endif()
+if(KGC_BUILT_FOR_LIBCXX)
+    set(KGC_FMT_TARGET fmt::fmt-header-only)
+    set(KGC_FMT_PC_CFLAGS "Cflags: -DFMT_HEADER_ONLY")
+else()
+    set(KGC_FMT_TARGET fmt::fmt)
+    set(KGC_FMT_PC_CFLAGS "")
+endif()
+
 set(KGC_CMAKE_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/korvane-graphics-common")
 
 install(TARGETS korvane-graphics-common korvane-graphics-common-text EXPORT korvane-graphics-common-targets
@@ -17,6 +35,18 @@ endif()
 # The linker script behind -lkorvane-graphics-common (the top-level CMakeLists.txt writes it).
 install(FILES "${PROJECT_BINARY_DIR}/libkorvane-graphics-common.so" DESTINATION "${CMAKE_INSTALL_LIBDIR}")
 install(DIRECTORY include/ DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" FILES_MATCHING PATTERN "*.h")
+# The installed headers say which standard library the object was built for, so that a program
+# built with the other one stops at a message that says so rather than at a link error.
+set(kgc_standard_library_header "include/korvane/hardware/graphics/common/1.0/detail/standard_library.h")
+file(READ "${kgc_standard_library_header}" kgc_standard_library_text)
+string(REPLACE "// KORVANE_GFX_V1_0_BUILT_FOR_LIBCXX: 1 for libc++, 0 for libstdc++, undefined when open."
+    "#define KORVANE_GFX_V1_0_BUILT_FOR_LIBCXX ${kgc_libcxx}" kgc_standard_library_text "${kgc_standard_library_text}")
+if(NOT kgc_standard_library_text MATCHES "#define KORVANE_GFX_V1_0_BUILT_FOR_LIBCXX ${kgc_libcxx}")
+    message(FATAL_ERROR "${kgc_standard_library_header} lacks the line that the install fills in")
+endif()
+file(WRITE "${PROJECT_BINARY_DIR}/installed/standard_library.h" "${kgc_standard_library_text}")
+install(FILES "${PROJECT_BINARY_DIR}/installed/standard_library.h"
+    DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/korvane/hardware/graphics/common/1.0/detail")
 if(TARGET gfxcommon)
     install(TARGETS gfxcommon RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 endif()
@@ -48,4 +78,7 @@ foreach(kind LIBDIR INCLUDEDIR)
     endif()
 endforeach()
 configure_file(cmake/korvane-graphics-common.pc.in "${PROJECT_BINARY_DIR}/korvane-graphics-common.pc" @ONLY)
-install(FILES "${PROJECT_BINARY_DIR}/korvane-graphics-common.pc" DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+# fmt.h's users ask for korvane-graphics-common-fmt, which requires fmt's own .pc file too.
+configure_file(cmake/korvane-graphics-common-fmt.pc.in "${PROJECT_BINARY_DIR}/korvane-graphics-common-fmt.pc" @ONLY)
+install(FILES "${PROJECT_BINARY_DIR}/korvane-graphics-common.pc" "${PROJECT_BINARY_DIR}/korvane-graphics-common-fmt.pc"
+    DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")

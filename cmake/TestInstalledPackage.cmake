@@ -10,7 +10,8 @@
 #         -DWERROR=ON|OFF -DSTD_FORMAT_FLAGS="..." -DREADELF=readelf -DCOMPILER=c++ -DCXX_FLAGS="..." \
 #         -P TestInstalledPackage.cmake
 # (STD_FORMAT_FLAGS set, possibly empty, where the standard library has <format>: the consumer then
-# also builds a C++20 program with format.h.)
+# also builds a C++20 program with format.h. OTHER_LIBRARY_COMPILER and OTHER_LIBRARY_FLAGS, where
+# set, build a program with the other standard library, which must stop at the headers' message.)
 foreach(var BUILD_DIR SOURCE_DIR WORK_DIR GENERATOR WARNING_FLAGS READELF COMPILER CXX_FLAGS)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "TestInstalledPackage: ${var} is not set")
@@ -90,3 +91,29 @@ run("${COMPILER}" ${plain_flags} -std=c++17 "-I${prefix}/include" "${SOURCE_DIR}
     "-L${plain_libdir}" -lkorvane-graphics-common "-Wl,-rpath,${plain_libdir}" -o "${plain}")
 run("${plain}")
 message(STATUS "consumer (-lkorvane-graphics-common alone):\n${last_output}")
+
+# A program built with the other standard library stops at one message that names the library the
+# install was built for, where this machine can compile for the other one at all.
+if(OTHER_LIBRARY_COMPILER)
+    separate_arguments(other_flags UNIX_COMMAND "${OTHER_LIBRARY_FLAGS}")
+    file(WRITE "${WORK_DIR}/other-library-probe.cpp" "#include <string>\nint main() { return 0; }\n")
+    execute_process(COMMAND "${OTHER_LIBRARY_COMPILER}" ${other_flags} -std=c++17 -c
+        "${WORK_DIR}/other-library-probe.cpp" -o "${WORK_DIR}/other-library-probe.o"
+        RESULT_VARIABLE probe OUTPUT_QUIET ERROR_QUIET)
+    if(probe EQUAL 0)
+        execute_process(COMMAND "${OTHER_LIBRARY_COMPILER}" ${other_flags} -std=c++17 "-I${prefix}/include" -c
+            "${SOURCE_DIR}/tests/consumer/main.cpp" -o "${WORK_DIR}/other-library.o"
+            RESULT_VARIABLE status ERROR_VARIABLE err OUTPUT_QUIET)
+        string(REGEX MATCHALL "error:" errors "${err}")
+        list(LENGTH errors error_count)
+        if(status EQUAL 0 OR NOT err MATCHES "this install of korvane-graphics-common was built for" OR
+           NOT error_count EQUAL 1)
+            message(FATAL_ERROR "a program built with the other standard library (${OTHER_LIBRARY_COMPILER} "
+                "${OTHER_LIBRARY_FLAGS}) did not stop at the one message:\n${err}")
+        endif()
+        string(REGEX MATCH "this install[^\n\"]*" said "${err}")
+        message(STATUS "the other standard library (${OTHER_LIBRARY_COMPILER} ${OTHER_LIBRARY_FLAGS}): ${said}")
+    else()
+        message(STATUS "no other standard library to build with here: the mismatch message is not tried")
+    endif()
+endif()

@@ -11,7 +11,8 @@
 #if defined(KGC_CASE_FmtFlagSetOfNotAPackageEnumeration)
 #include <korvane/hardware/graphics/common/1.0/fmt.h>
 #endif
-#if defined(KGC_CASE_StdFormatFlagSetOfNotAPackageEnumeration) || defined(KGC_CASE_StdFormatSixtyFourBitsForTransform)
+#if defined(KGC_CASE_StdFormatFlagSetOfNotAPackageEnumeration) || defined(KGC_CASE_StdFormatSixtyFourBitsForTransform) || \
+    defined(KGC_CASE_FormatWithoutExperimentalLibrary)
 #include <korvane/hardware/graphics/common/1.0/format.h>
 #endif
 
@@ -66,6 +67,8 @@ void wrongCall() {
     int text = 0;
 #elif defined(KGC_CASE_IgnoredParseResult)  // an ignored parse result
     parseFlagSet<Hdr>("HLG");
+    int text = 0;
+#elif defined(KGC_CASE_FormatWithoutExperimentalLibrary)  // the #error of format.h is the one error
     int text = 0;
 #endif
     static_cast<void>(text);

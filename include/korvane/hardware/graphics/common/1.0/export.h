@@ -18,6 +18,21 @@
 #include <korvane/hardware/graphics/common/1.0/detail/compilation-stops-here>
 #endif
 
+// An installed library serves the standard library it was built for (detail/standard_library.h):
+// a program built with the other one stops here, instead of at a link error.
+#include <cstddef>
+
+#include <korvane/hardware/graphics/common/1.0/detail/standard_library.h>
+#if defined(KORVANE_GFX_V1_0_BUILT_FOR_LIBCXX)
+#if KORVANE_GFX_V1_0_BUILT_FOR_LIBCXX && !defined(_LIBCPP_VERSION)
+#error \
+    "this install of korvane-graphics-common was built for libc++ (-stdlib=libc++): build this program with -stdlib=libc++ too, or use an install of the library built with libstdc++"
+#elif !KORVANE_GFX_V1_0_BUILT_FOR_LIBCXX && defined(_LIBCPP_VERSION)
+#error \
+    "this install of korvane-graphics-common was built for libstdc++: build this program without -stdlib=libc++, or use an install of the library built with clang++ -stdlib=libc++ (the clang-libcxx preset)"
+#endif
+#endif
+
 #if defined(__GNUC__) || defined(__clang__)
 #define KORVANE_GFX_EXPORT __attribute__((visibility("default")))
 #else

@@ -24,6 +24,11 @@
 #include <format>
 #include <string_view>
 
+#if defined(_LIBCPP_HAS_NO_INCOMPLETE_FORMAT)
+#error \
+    "korvane/hardware/graphics/common/1.0/format.h: this libc++ keeps std::format behind -fexperimental-library: compile and link with -fexperimental-library"
+#else
+
 #include <korvane/hardware/graphics/common/1.0/text.h>
 
 namespace korvane::hardware::graphics::common::V1_0::detail {
@@ -66,6 +71,7 @@ struct std::formatter<korvane::hardware::graphics::common::V1_0::FlagSet<E>, cha
     }
 };
 
+#endif  // std::format without -fexperimental-library
 #endif  // C++20
 
 #endif  // KORVANE_HARDWARE_GRAPHICS_COMMON_V1_0_FORMAT_H
