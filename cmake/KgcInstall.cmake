@@ -26,9 +26,10 @@ install(TARGETS korvane-graphics-common korvane-graphics-common-text EXPORT korv
     LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
     ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}"
     RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-# Installed without debug information, whatever the build type (the ABI check has its own twin).
+# Installed stripped to its dynamic symbol table, whatever the build type (the ABI check has its own
+# twin with debug information).
 if(CMAKE_STRIP)
-    install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug
+    install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-all
         \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:korvane-graphics-common>\"
         COMMAND_ERROR_IS_FATAL ANY)")
 endif()

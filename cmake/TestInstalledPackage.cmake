@@ -40,6 +40,13 @@ set(prefix "${WORK_DIR}/prefix")
 file(REMOVE_RECURSE "${WORK_DIR}")
 run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}")
 
+# The installed object is stripped to its dynamic symbol table.
+file(GLOB_RECURSE installed_object "${prefix}/*/korvane.hardware.graphics.common@*.so")
+run("${READELF}" --section-headers --wide "${installed_object}")
+if(last_output MATCHES "\\.symtab|\\.debug_")
+    message(FATAL_ERROR "the installed ${installed_object} keeps a symbol table or debug information")
+endif()
+
 foreach(mode find_package pkg-config add_subdirectory)
     set(consumer_build "${WORK_DIR}/consumer-${mode}")
     if(mode STREQUAL "pkg-config")

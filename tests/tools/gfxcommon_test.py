@@ -720,20 +720,30 @@ class NothingLostNothingHidden(unittest.TestCase):
             self.assertEqual(result.returncode, 1, args)
             self.assertIn("standard input: Is a directory", result.stderr, args)
 
-    def test_a_closed_pipe_with_sigpipe_ignored_ends_the_run(self):
-        source = subprocess.Popen(["yes", "hdr=1"], stdout=subprocess.PIPE)
-        try:
-            process = subprocess.Popen(COMMAND + ["annotate"], stdin=source.stdout, stdout=subprocess.PIPE,
-                                       stderr=subprocess.PIPE,
-                                       preexec_fn=lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN))
-            process.stdout.close()
-            # The bound only catches a run that never ends: `yes` never stops writing.
-            status = process.wait(timeout=120)
-            self.assertEqual(status, 1)
-            self.assertIn(b"Broken pipe", process.stderr.read())
-        finally:
-            source.kill()
-            source.wait()
+    def test_a_closed_pipe_ends_the_run_by_the_signal_or_with_its_cause(self):
+        # Ignored, SIGPIPE leaves the write's error: status 1 and the cause. In its default
+        # disposition it ends the command as it ends cat and grep, with nothing said.
+        for ignored, expected_status, expected_message in ((True, 1, b"Broken pipe"),
+                                                           (False, -signal.SIGPIPE, b"")):
+            source = subprocess.Popen(["yes", "hdr=1"], stdout=subprocess.PIPE)
+            disposition = signal.SIG_IGN if ignored else signal.SIG_DFL
+            try:
+                process = subprocess.Popen(COMMAND + ["annotate"], stdin=source.stdout, stdout=subprocess.PIPE,
+                                           stderr=subprocess.PIPE,
+                                           preexec_fn=lambda: signal.signal(signal.SIGPIPE, disposition))
+                process.stdout.close()
+                # The bound only catches a run that never ends: `yes` never stops writing.
+                status = process.wait(timeout=120)
+                self.assertEqual(status, expected_status, ignored)
+                message = process.stderr.read()
+                process.stderr.close()
+                if expected_message:
+                    self.assertIn(expected_message, message)
+                else:
+                    self.assertEqual(message, b"")
+            finally:
+                source.kill()
+                source.wait()
 
     @unittest.skipIf(os.environ.get("KGC_SANITIZED") == "1", "address-space limits and sanitizers do not mix")
     def test_a_line_too_long_for_memory_is_streamed_or_reported(self):
