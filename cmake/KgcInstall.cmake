@@ -49,7 +49,10 @@ file(WRITE "${PROJECT_BINARY_DIR}/installed/standard_library.h" "${kgc_standard_
 install(FILES "${PROJECT_BINARY_DIR}/installed/standard_library.h"
     DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/korvane/hardware/graphics/common/1.0/detail")
 if(TARGET gfxcommon)
-    install(TARGETS gfxcommon RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+    install(TARGETS gfxcommon RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT tools)
+    install(FILES "${KGC_GFXCOMMON_MAN_PAGE}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT tools)
+    install(FILES "${KGC_GFXCOMMON_COMPLETION}" DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions"
+        RENAME gfxcommon COMPONENT tools)
 endif()
 
 install(EXPORT korvane-graphics-common-targets

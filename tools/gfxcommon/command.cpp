@@ -553,62 +553,199 @@ std::string wrapped(std::string_view text, std::size_t indent, std::size_t width
     return out;
 }
 
-std::string usage() {
-    constexpr std::size_t kWidth = 100;
-    std::size_t width = 0;
-    for (const Command& command : kCommands) width = std::max(width, synopsis(command).size());
-    std::string text = "usage: gfxcommon [OPTION...] COMMAND ...\n\nRenders the values of " + std::string(KGC_PACKAGE) +
-                       " as text, and back.\n\ncommands:\n";
-    for (const Command& command : kCommands) {
-        const std::string head = synopsis(command);
-        text += "  " + head + std::string(width + 3 - head.size(), ' ') + std::string(command.summary) + "\n";
-    }
-    text += "\nTYPE is one of " + typeNames() +
-            ", in any case, with or without '-' or '_' (dataspace, buffer-usage, BUFFER_USAGE).\n"
-            "\nA VALUE argument is a number; '-' reads standard input and any other argument a file, one\n"
-            "value per line (write a file named like a number as ./1).\n"
-            "\nNumbers, everywhere (VALUEs, lines, pieces of a TEXT, annotated values): white space around\n"
-            "them is ignored; 0x or 0X and hex digits are a bit pattern of the type's width (leading zeros\n"
-            "allowed); decimal is an optional '-' and digits, from -2147483648 to 4294967295 for the\n"
-            "32-bit types (above 2147483647: the bit pattern, as %u prints it), from 0 to\n"
-            "18446744073709551615 for BufferUsage; either may end in a C integer suffix (u, l, ul, ll,\n"
-            "ull, in either case and order). Anything else is refused, never truncated.\n"
-            "\nannotate keys:";
+// What --help, the manual page and the completion say, from the tables above: the commands, the
+// paragraphs (as --help wraps them), the options and the exit status.
+struct Help {
+    struct Entry {
+        std::string head;
+        std::string text;
+    };
+    std::vector<Entry> commands;
+    std::vector<std::string> paragraphs;
+    std::string keysHead;  // "annotate keys:" and the keys
+    std::string keys;      // how a key and its value are read
+    std::vector<Entry> options;
+    std::string exitStatus;
+};
+
+Help help() {
+    Help help;
+    for (const Command& command : kCommands) help.commands.push_back({synopsis(command), std::string(command.summary)});
+    help.paragraphs = {
+        "TYPE is one of " + typeNames() +
+            ", in any case, with or without '-' or '_' (dataspace, buffer-usage, BUFFER_USAGE).",
+        "A VALUE argument is a number; '-' reads standard input and any other argument a file, one\n"
+        "value per line (write a file named like a number as ./1).",
+        "Numbers, everywhere (VALUEs, lines, pieces of a TEXT, annotated values): white space around\n"
+        "them is ignored; 0x or 0X and hex digits are a bit pattern of the type's width (leading zeros\n"
+        "allowed); decimal is an optional '-' and digits, from -2147483648 to 4294967295 for the\n"
+        "32-bit types (above 2147483647: the bit pattern, as %u prints it), from 0 to\n"
+        "18446744073709551615 for BufferUsage; either may end in a C integer suffix (u, l, ul, ll,\n"
+        "ull, in either case and order). Anything else is refused, never truncated.",
+    };
+    help.keysHead = "annotate keys:";
     const Annotator defaults = Annotator::withDefaultKeys();
     for (const Annotator::Key& key : defaults.keys()) {
-        text += " " + key.name + "=" + std::string(typeAt(key.type).name);
+        help.keysHead += " " + key.name + "=" + std::string(typeAt(key.type).name);
     }
-    text +=
-        "\n"
-        "  A key is the whole word before '=' or ':' (letters, digits, '_', '-', '.', '->', '::'),\n"
-        "  optionally quoted, with spaces or tabs around the separator. It names a key when the word,\n"
-        "  or its part after the last '.', '->' or '::', equals the key ignoring case, '_' and '-'\n"
-        "  (color_mode, layer.format, buf->usage; not my-usage). Its value is the whole token after\n"
-        "  it, optionally quoted, ending at white space, one of , ; ) ] } | > & or a quote, or the end\n"
-        "  of the line; numbers joined by '|' are one value of a bit-set type. After each value that\n"
-        "  reads as a number annotate inserts \" [gfx: TEXT]\": the member's name, or the short field\n"
-        "  view. Strip them with sed 's/ \\[gfx: [^]]*\\]//g'; annotating again adds nothing.\n"
-        "\noptions:\n";
-    constexpr std::size_t kHelpColumn = 22;
-    const auto optionLine = [&](std::string head, std::string_view help) {
-        head = "  " + head;
-        head.append(head.size() < kHelpColumn ? kHelpColumn - head.size() : 1, ' ');
-        text += head + wrapped(help, kHelpColumn, kWidth) + "\n";
-    };
+    help.keys =
+        "A key is the whole word before '=' or ':' (letters, digits, '_', '-', '.', '->', '::'),\n"
+        "optionally quoted, with spaces or tabs around the separator. It names a key when the word,\n"
+        "or its part after the last '.', '->' or '::', equals the key ignoring case, '_' and '-'\n"
+        "(color_mode, layer.format, buf->usage; not my-usage). Its value is the whole token after\n"
+        "it, optionally quoted, ending at white space, one of , ; ) ] } | > & or a quote, or the end\n"
+        "of the line; numbers joined by '|' are one value of a bit-set type. After each value that\n"
+        "reads as a number annotate inserts \" [gfx: TEXT]\": the member's name, or the short field\n"
+        "view. Strip them with sed 's/ \\[gfx: [^]]*\\]//g'; annotating again adds nothing.";
     for (const OptionSpec& option : kOptions) {
         std::string head(option.name);
         if (!option.argument.empty()) head += " " + std::string(option.argument);
-        optionLine(head, commandNames(option.option) + ": " + std::string(option.help));
+        help.options.push_back({head, commandNames(option.option) + ": " + std::string(option.help)});
     }
-    optionLine("--help", "this text");
-    optionLine("--version", "the version");
-    optionLine("--", "the arguments that follow are not options");
-    text +=
-        "\nexit status: 0 success; 1 a read or write failed (the run stops at once, with the cause);\n"
+    help.options.push_back({"--help", "this text"});
+    help.options.push_back({"--version", "the version"});
+    help.options.push_back({"--", "the arguments that follow are not options"});
+    help.exitStatus =
+        "0 success; 1 a read or write failed (the run stops at once, with the cause);\n"
         "2 bad usage or input (each bad value or line is reported on standard error and skipped; the\n"
-        "others are still decoded).\n";
-    return text;
+        "others are still decoded).";
+    return help;
 }
+
+const std::string kSummary = "Renders the values of " + std::string(KGC_PACKAGE) + " as text, and back.";
+
+std::string usage() {
+    constexpr std::size_t kWidth = 100;
+    const Help text = help();
+    std::size_t width = 0;
+    for (const Help::Entry& command : text.commands) width = std::max(width, command.head.size());
+    std::string out = "usage: gfxcommon [OPTION...] COMMAND ...\n\n" + kSummary + "\n\ncommands:\n";
+    for (const Help::Entry& command : text.commands) {
+        out += "  " + command.head + std::string(width + 3 - command.head.size(), ' ') + command.text + "\n";
+    }
+    for (const std::string& paragraph : text.paragraphs) out += "\n" + paragraph + "\n";
+    out += "\n" + text.keysHead + "\n  ";
+    for (const char c : text.keys) out += c == '\n' ? std::string("\n  ") : std::string(1, c);
+    out += "\n\noptions:\n";
+    constexpr std::size_t kHelpColumn = 22;
+    for (const Help::Entry& option : text.options) {
+        std::string head = "  " + option.head;
+        head.append(head.size() < kHelpColumn ? kHelpColumn - head.size() : 1, ' ');
+        out += head + wrapped(option.text, kHelpColumn, kWidth) + "\n";
+    }
+    out += "\nexit status: " + text.exitStatus + "\n";
+    return out;
+}
+
+// `text` as roff running text: one line, backslashes and dashes escaped, no line that starts with a
+// control character.
+std::string roff(std::string_view text) {
+    std::string out = "\\&";
+    for (const char c : text) {
+        if (c == '\n') {
+            out += ' ';
+        } else if (c == '\\') {
+            out += "\\e";
+        } else if (c == '-') {
+            out += "\\-";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The lower-case, hyphenated spelling of a type name, as a person types it: "buffer-usage".
+std::string typedName(std::string_view name) {
+    std::string out;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if (c >= 'A' && c <= 'Z') {
+            if (i != 0) out += '-';
+            out += static_cast<char>(c - 'A' + 'a');
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string manualPage() {
+    const Help text = help();
+    std::string out = ".TH GFXCOMMON 1 \"\" \"gfxcommon " KGC_VERSION
+                      "\" \"User Commands\"\n"
+                      ".SH NAME\ngfxcommon \\- " +
+                      roff(kSummary) + "\n.SH SYNOPSIS\n.B gfxcommon\n[OPTION...] COMMAND ...\n.SH COMMANDS\n";
+    for (const Help::Entry& command : text.commands) {
+        out += ".TP\n.B " + roff(command.head) + "\n" + roff(command.text) + "\n";
+    }
+    out += ".SH DESCRIPTION\n";
+    for (const std::string& paragraph : text.paragraphs) out += ".PP\n" + roff(paragraph) + "\n";
+    out += ".SH ANNOTATE KEYS\n" + roff(text.keysHead) + "\n.PP\n" + roff(text.keys) + "\n.SH OPTIONS\n";
+    for (const Help::Entry& option : text.options) {
+        out += ".TP\n.B " + roff(option.head) + "\n" + roff(option.text) + "\n";
+    }
+    out += ".SH EXIT STATUS\n" + roff(text.exitStatus) + "\n";
+    return out;
+}
+
+std::string bashCompletion() {
+    std::string types;
+    for (std::size_t i = 0; i < kTypeCount; ++i) types += (i == 0 ? "" : " ") + typedName(typeAt(i).name);
+    std::string allOptions;
+    for (const OptionSpec& option : kOptions) allOptions += std::string(option.name) + " ";
+    std::string out =
+        "# bash completion for gfxcommon: its commands, each command's options, and the types.\n"
+        "_gfxcommon() {\n"
+        "    local cur=\"${COMP_WORDS[COMP_CWORD]}\" command=\"\" typed=0 i\n"
+        "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
+        "        case \"${COMP_WORDS[i]}\" in\n"
+        "            --field) ((i++)) ;;\n"
+        "            -*) ;;\n"
+        "            *) if [[ -z $command ]]; then command=${COMP_WORDS[i]}; else ((typed++)); fi ;;\n"
+        "        esac\n"
+        "    done\n"
+        "    local types=\"" +
+        types + "\" options=\"" + allOptions +
+        "--help --version\"\n"
+        "    case \"$command\" in\n";
+    std::string commands;
+    for (const Command& command : kCommands) {
+        commands += (commands.empty() ? "" : " ") + std::string(command.name);
+        out += "        " + std::string(command.name) + ") options=\"";
+        bool first = true;
+        for (const OptionSpec& option : kOptions) {
+            if ((command.options & option.option) == 0) continue;
+            out += (first ? "" : " ") + std::string(option.name);
+            first = false;
+        }
+        out += "\" ;;\n";
+    }
+    out +=
+        "    esac\n"
+        "    if [[ $cur == -* ]]; then\n"
+        "        COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n"
+        "    elif [[ ${COMP_WORDS[COMP_CWORD - 1]} == --field ]]; then\n"
+        "        COMPREPLY=()\n"
+        "    elif [[ -z $command ]]; then\n"
+        "        COMPREPLY=($(compgen -W \"" +
+        commands +
+        "\" -- \"$cur\"))\n"
+        "    elif [[ $typed -eq 0 && $command != annotate && $command != types ]]; then\n"
+        "        COMPREPLY=($(compgen -W \"$types\" -- \"$cur\"))\n"
+        "    elif [[ $command == decode || $command == fields || $command == annotate ]]; then\n"
+        "        COMPREPLY=($(compgen -f -- \"$cur\"))\n"
+        "    else\n"
+        "        COMPREPLY=()\n"
+        "    fi\n"
+        "}\n"
+        "complete -o filenames -F _gfxcommon gfxcommon\n";
+    return out;
+}
+
+namespace {
 
 // An argument that is an option rather than a value: "-x", "--json"; "-" alone is standard input,
 // and "-5" or "- 1" a (bad) number.

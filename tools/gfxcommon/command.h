@@ -26,6 +26,11 @@ void appendDecoded(std::string& out, Format format, View view, std::size_t type,
 // Writes the decoded form as one JSON object, as the next value of `json`.
 void writeDecoded(JsonWriter& json, View view, std::size_t type, std::string_view input, unsigned long long bits);
 
+// The manual page (roff, man section 1) and the bash completion script, written from the same
+// tables as --help.
+std::string manualPage();
+std::string bashCompletion();
+
 // Runs the command on the process's standard streams; returns its exit status: 0, 1 for a failed
 // read or write (which stops it at once), 2 for bad usage or input (each bad value is reported and
 // the others still decoded).
