@@ -22,20 +22,23 @@ endif()
 
 set(KGC_CMAKE_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/korvane-graphics-common")
 
+# Components, one Debian package each (KgcPackage.cmake): runtime (the shared object), development
+# (what a consumer compiles and links against) and tools (gfxcommon).
 install(TARGETS korvane-graphics-common korvane-graphics-common-text EXPORT korvane-graphics-common-targets
-    LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
-    ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}"
-    RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+    LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT runtime
+    ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT development
+    RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT runtime)
 # Installed stripped to its dynamic symbol table, whatever the build type (the ABI check has its own
 # twin with debug information).
 if(CMAKE_STRIP)
     install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-all
         \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:korvane-graphics-common>\"
-        COMMAND_ERROR_IS_FATAL ANY)")
+        COMMAND_ERROR_IS_FATAL ANY)" COMPONENT runtime)
 endif()
 # The linker script behind -lkorvane-graphics-common (the top-level CMakeLists.txt writes it).
-install(FILES "${PROJECT_BINARY_DIR}/libkorvane-graphics-common.so" DESTINATION "${CMAKE_INSTALL_LIBDIR}")
-install(DIRECTORY include/ DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" FILES_MATCHING PATTERN "*.h")
+install(FILES "${PROJECT_BINARY_DIR}/libkorvane-graphics-common.so" DESTINATION "${CMAKE_INSTALL_LIBDIR}"
+    COMPONENT development)
+install(DIRECTORY include/ DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" COMPONENT development FILES_MATCHING PATTERN "*.h")
 # The installed headers say which standard library the object was built for, so that a program
 # built with the other one stops at a message that says so rather than at a link error.
 set(kgc_standard_library_header "include/korvane/hardware/graphics/common/1.0/detail/standard_library.h")
@@ -47,7 +50,7 @@ if(NOT kgc_standard_library_text MATCHES "#define KORVANE_GFX_V1_0_BUILT_FOR_LIB
 endif()
 file(WRITE "${PROJECT_BINARY_DIR}/installed/standard_library.h" "${kgc_standard_library_text}")
 install(FILES "${PROJECT_BINARY_DIR}/installed/standard_library.h"
-    DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/korvane/hardware/graphics/common/1.0/detail")
+    DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/korvane/hardware/graphics/common/1.0/detail" COMPONENT development)
 if(TARGET gfxcommon)
     install(TARGETS gfxcommon RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT tools)
     install(FILES "${KGC_GFXCOMMON_MAN_PAGE}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT tools)
@@ -58,7 +61,8 @@ endif()
 install(EXPORT korvane-graphics-common-targets
     FILE korvane-graphics-commonTargets.cmake
     NAMESPACE korvane::
-    DESTINATION "${KGC_CMAKE_INSTALL_DIR}")
+    DESTINATION "${KGC_CMAKE_INSTALL_DIR}"
+    COMPONENT development)
 configure_package_config_file(cmake/korvane-graphics-commonConfig.cmake.in
     "${PROJECT_BINARY_DIR}/korvane-graphics-commonConfig.cmake"
     INSTALL_DESTINATION "${KGC_CMAKE_INSTALL_DIR}")
@@ -68,7 +72,8 @@ write_basic_package_version_file("${PROJECT_BINARY_DIR}/korvane-graphics-commonC
 install(FILES
     "${PROJECT_BINARY_DIR}/korvane-graphics-commonConfig.cmake"
     "${PROJECT_BINARY_DIR}/korvane-graphics-commonConfigVersion.cmake"
-    DESTINATION "${KGC_CMAKE_INSTALL_DIR}")
+    DESTINATION "${KGC_CMAKE_INSTALL_DIR}"
+    COMPONENT development)
 
 # The .pc file finds the prefix from its own place, so the tree can be installed with --prefix or
 # moved; absolute GNUInstallDirs paths are kept as they are.
@@ -85,4 +90,6 @@ configure_file(cmake/korvane-graphics-common.pc.in "${PROJECT_BINARY_DIR}/korvan
 # fmt.h's users ask for korvane-graphics-common-fmt, which requires fmt's own .pc file too.
 configure_file(cmake/korvane-graphics-common-fmt.pc.in "${PROJECT_BINARY_DIR}/korvane-graphics-common-fmt.pc" @ONLY)
 install(FILES "${PROJECT_BINARY_DIR}/korvane-graphics-common.pc" "${PROJECT_BINARY_DIR}/korvane-graphics-common-fmt.pc"
-    DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+    DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig" COMPONENT development)
+
+include(KgcPackage)

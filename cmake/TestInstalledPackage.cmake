@@ -1,4 +1,7 @@
-# Installs the build tree into a scratch prefix, then builds and runs tests/consumer against it,
+# Installs the build tree into a scratch prefix (or, with -DPACKAGES=ON, makes its Debian packages
+# and installs them: with dpkg -i, and removes them again, where CI runs it (CI=true); unpacked with
+# dpkg-deb -x into a scratch folder otherwise, so that a developer's /usr is not touched), then
+# builds and runs tests/consumer against it,
 # once through find_package and once through pkg-config; once more from the source tree through
 # add_subdirectory, as a project that vendors the library would; and its main.cpp with the compiler
 # alone and -lkorvane-graphics-common, as a plain Makefile would.
@@ -7,24 +10,38 @@
 # needs a libc++ consumer).
 #
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DWARNING_FLAGS="-Wall ..." \
-#         -DWERROR=ON|OFF -DSTD_FORMAT_FLAGS="..." -DREADELF=readelf -DCOMPILER=c++ -DCXX_FLAGS="..." \
+#         -DWERROR=ON|OFF -DSTD_FORMAT_FLAGS="..." -DREADELF=readelf -DCOMPILER=c++ -DCXX_FLAGS="..." -DLIBDIR=lib \
 #         -P TestInstalledPackage.cmake
 # (STD_FORMAT_FLAGS set, possibly empty, where the standard library has <format>: the consumer then
 # also builds a C++20 program with format.h. OTHER_LIBRARY_COMPILER and OTHER_LIBRARY_FLAGS, where
 # set, build a program with the other standard library, which must stop at the headers' message.)
-foreach(var BUILD_DIR SOURCE_DIR WORK_DIR GENERATOR WARNING_FLAGS READELF COMPILER CXX_FLAGS)
+foreach(var BUILD_DIR SOURCE_DIR WORK_DIR GENERATOR WARNING_FLAGS READELF COMPILER CXX_FLAGS LIBDIR)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "TestInstalledPackage: ${var} is not set")
     endif()
 endforeach()
 
+set(installed_packages "")
+# Removes what dpkg -i installed, before any failure is reported and at the end.
+function(remove_installed_packages)
+    if(installed_packages)
+        execute_process(COMMAND dpkg -r ${installed_packages} OUTPUT_QUIET)
+    endif()
+endfunction()
+
 function(run)
     execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
     if(NOT status EQUAL 0)
+        remove_installed_packages()
         list(JOIN ARGN " " command)
         message(FATAL_ERROR "failed (${status}): ${command}\n${out}\n${err}")
     endif()
     set(last_output "${out}" PARENT_SCOPE)
+endfunction()
+
+function(fail)
+    remove_installed_packages()
+    message(FATAL_ERROR ${ARGN})
 endfunction()
 
 if(DEFINED STD_FORMAT_FLAGS)
@@ -36,24 +53,54 @@ if(NOT DEFINED WERROR)
     set(WERROR OFF)
 endif()
 
-set(prefix "${WORK_DIR}/prefix")
 file(REMOVE_RECURSE "${WORK_DIR}")
-run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}")
-
-# The installed object is stripped to its dynamic symbol table.
-file(GLOB_RECURSE installed_object "${prefix}/*/korvane.hardware.graphics.common@*.so")
-run("${READELF}" --section-headers --wide "${installed_object}")
-if(last_output MATCHES "\\.symtab|\\.debug_")
-    message(FATAL_ERROR "the installed ${installed_object} keeps a symbol table or debug information")
+if(PACKAGES)
+    run(cpack -G DEB -B "${WORK_DIR}/packages" --config "${BUILD_DIR}/CPackConfig.cmake")
+    file(GLOB debs "${WORK_DIR}/packages/*.deb")
+    foreach(deb IN LISTS debs)
+        run(dpkg-deb --contents "${deb}")
+        message(STATUS "${deb}:\n${last_output}")
+    endforeach()
+    if("$ENV{CI}" STREQUAL "true")
+        foreach(deb IN LISTS debs)
+            run(dpkg-deb --field "${deb}" Package)
+            string(STRIP "${last_output}" package)
+            list(APPEND installed_packages "${package}")
+        endforeach()
+        run(dpkg -i ${debs})
+        set(prefix /usr)
+        message(STATUS "installed with dpkg -i: ${installed_packages}")
+    else()
+        foreach(deb IN LISTS debs)
+            run(dpkg-deb -x "${deb}" "${WORK_DIR}/root")
+        endforeach()
+        set(prefix "${WORK_DIR}/root/usr")
+        message(STATUS "unpacked with dpkg-deb -x into ${WORK_DIR}/root (CI=true installs them with dpkg -i)")
+    endif()
+    run("${prefix}/bin/gfxcommon" decode dataspace 0x8810000)
+    foreach(file share/man/man1/gfxcommon.1 share/bash-completion/completions/gfxcommon)
+        if(NOT EXISTS "${prefix}/${file}")
+            fail("the gfxcommon package lacks ${prefix}/${file}")
+        endif()
+    endforeach()
+    set(modes find_package pkg-config)
+else()
+    set(prefix "${WORK_DIR}/prefix")
+    run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}")
+    set(modes find_package pkg-config add_subdirectory)
 endif()
 
-foreach(mode find_package pkg-config add_subdirectory)
+# The installed object is stripped to its dynamic symbol table.
+file(GLOB installed_object "${prefix}/${LIBDIR}/korvane.hardware.graphics.common@*.so")
+run("${READELF}" --section-headers --wide "${installed_object}")
+if(last_output MATCHES "\\.symtab|\\.debug_")
+    fail("the installed ${installed_object} keeps a symbol table or debug information")
+endif()
+
+foreach(mode IN LISTS modes)
     set(consumer_build "${WORK_DIR}/consumer-${mode}")
     if(mode STREQUAL "pkg-config")
-        file(GLOB_RECURSE pc_files "${prefix}/*/korvane-graphics-common.pc")
-        list(GET pc_files 0 pc_file)
-        get_filename_component(pc_dir "${pc_file}" DIRECTORY)
-        set(ENV{PKG_CONFIG_PATH} "${pc_dir}")
+        set(ENV{PKG_CONFIG_PATH} "${prefix}/${LIBDIR}/pkgconfig")
         set(extra -DUSE_PKG_CONFIG=ON)
     elseif(mode STREQUAL "add_subdirectory")
         set(extra "-DKGC_SOURCE_DIR=${SOURCE_DIR}")
@@ -79,7 +126,7 @@ foreach(mode find_package pkg-config add_subdirectory)
     list(LENGTH library_symbols leaked)
     if(leaked)
         list(JOIN library_symbols "\n" leaked_text)
-        message(FATAL_ERROR "the plugin (${mode}) exports the library's names:\n${leaked_text}")
+        fail("the plugin (${mode}) exports the library's names:\n${leaked_text}")
     endif()
     string(REGEX MATCHALL "\n *[0-9]+: [^\n]*" rows "${last_output}")
     list(LENGTH rows row_count)
@@ -87,8 +134,7 @@ foreach(mode find_package pkg-config add_subdirectory)
 endforeach()
 
 # A plain link names the library alone; its linker script brings the companion archive.
-file(GLOB_RECURSE plain_library "${prefix}/*/libkorvane-graphics-common.so")
-get_filename_component(plain_libdir "${plain_library}" DIRECTORY)
+set(plain_libdir "${prefix}/${LIBDIR}")
 separate_arguments(plain_flags UNIX_COMMAND "${CXX_FLAGS} ${WARNING_FLAGS}")
 if(WERROR)
     list(APPEND plain_flags -Werror)
@@ -115,7 +161,7 @@ if(OTHER_LIBRARY_COMPILER)
         list(LENGTH errors error_count)
         if(status EQUAL 0 OR NOT err MATCHES "this install of korvane-graphics-common was built for" OR
            NOT error_count EQUAL 1)
-            message(FATAL_ERROR "a program built with the other standard library (${OTHER_LIBRARY_COMPILER} "
+            fail("a program built with the other standard library (${OTHER_LIBRARY_COMPILER} "
                 "${OTHER_LIBRARY_FLAGS}) did not stop at the one message:\n${err}")
         endif()
         string(REGEX MATCH "this install[^\n\"]*" said "${err}")
@@ -124,3 +170,5 @@ if(OTHER_LIBRARY_COMPILER)
         message(STATUS "no other standard library to build with here: the mismatch message is not tried")
     endif()
 endif()
+
+remove_installed_packages()
