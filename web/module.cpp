@@ -19,6 +19,7 @@
 // comes with its size, so that a NUL in pasted input is read as the byte it is.
 
 #include <korvane/hardware/graphics/common/1.0/members.h>
+#include <korvane/hardware/graphics/common/1.0/parse.h>
 #include <korvane/hardware/graphics/common/1.0/text.h>
 
 #include <cstddef>
@@ -129,6 +130,24 @@ KGC_WEB_EXPORT const char* kgc_catalog() {
     return text.c_str();
 }
 
+// The members that the field view names for `bits` (each field's code, each flag set, the whole
+// value's name), by index and with the entry's label: what a value is, as against the members whose
+// bits it merely holds.
+template <typename E>
+void writeNamed(gfxcommon::JsonWriter& json, std::size_t type, unsigned long long bits) {
+    json.beginArray();
+    for (const gfxcommon::FieldEntry& entry : gfxcommon::fieldsOf(type, bits)) {
+        if (entry.kind != gfxcommon::EntryKind::Member) continue;
+        long long index = 0;
+        for (const auto& member : gfx::members<E>()) {
+            if (member.name == entry.name) break;
+            ++index;
+        }
+        json.beginObject().key("index").number(index).key("label").string(entry.label).endObject();
+    }
+    json.endArray();
+}
+
 KGC_WEB_EXPORT int kgc_find_type(const char* name, std::size_t size) {
     const auto type = gfxcommon::findType(std::string_view(name, size));
     return type ? static_cast<int>(*type) : -1;
@@ -139,7 +158,15 @@ KGC_WEB_EXPORT const char* kgc_decode(int type, const char* text, std::size_t si
     const auto index = static_cast<std::size_t>(type);
     const std::string_view value(text, size);
     const gfxcommon::Reading reading = gfxcommon::readNumber(index, value);
-    if (!reading.bits) return refusal(reading.error);
+    if (!reading.bits) {
+        // As the command points to encode, the page points to Build.
+        const std::string_view typed = gfx::stripBlanks(value);
+        if (typed.empty()) return refusal("Type a value: " + gfxcommon::acceptedNumbers(index) + ".");
+        if (gfxcommon::isMemberName(index, typed)) {
+            return refusal(gfxcommon::shown(typed) + " is a name, not a value: Build below gives its value.");
+        }
+        return refusal(reading.error);
+    }
     std::string fields;
     gfxcommon::appendDecoded(fields, gfxcommon::Format::Text, gfxcommon::View::Fields, index, value, *reading.bits);
     result.clear();
@@ -149,6 +176,9 @@ KGC_WEB_EXPORT const char* kgc_decode(int type, const char* text, std::size_t si
     json.key("fields").string(fields).key("decimal").string(gfxcommon::decimalText(index, *reading.bits));
     json.key("listed");
     gfxcommon::withTypeAt(index, [&](auto tag) { writeListed<typename decltype(tag)::type>(json, *reading.bits); });
+    json.key("named");
+    gfxcommon::withTypeAt(index,
+                          [&](auto tag) { writeNamed<typename decltype(tag)::type>(json, index, *reading.bits); });
     json.endObject();
     return result.c_str();
 }

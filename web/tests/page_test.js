@@ -151,7 +151,8 @@ async function main() {
         ["dataspace", "abc", "'abc' is not a Dataspace value"],
         ["dataspace", "0x1ffffffff", "'0x1ffffffff' is out of range for Dataspace"],
         ["buffer-usage", "0x10000000000000000", "is out of range for BufferUsage"],
-        ["transform", "", "Type a value."],
+        ["transform", "", "Type a value: a decimal number from"],
+        ["dataspace", "V0_SRGB", "'V0_SRGB' is a name, not a value: Build below gives its value."],
         ["hdr", "FLIP_H", "'FLIP_H' is not a Hdr value"],
         ["dataspace", "\u0000\u0001\u00ff\u00fe", "'\\x00\\x01\\xc3\\xbf\\xc3\\xbe' is not a Dataspace value"],
         ["dataspace", "12\u00003", "'12\\x003' is not a Dataspace value"],
@@ -168,6 +169,36 @@ async function main() {
         for (const id of ["#single", "#flags", "#hex", "#fields"]) assert.equal(await text(page, id), "", value + " " + id);
         assert.equal((await page.$$("#members tr.listed")).length, 0);
       }
+    });
+
+    await check("one message for an empty value, and the field codes apart from the bits merely present", async () => {
+      await chooseType(page, "#type", "transform");
+      await typeValue(page, "");
+      const empty = await text(page, "#value-error");
+      assert.ok(empty.startsWith("Type a value: ") && !empty.includes("is not a"), empty);
+      await chooseType(page, "#type", "dataspace");
+      await typeValue(page, "0x88a0000");
+      const rows = await page.$$eval("#members tr.listed", (all) =>
+        all.map((row) => [row.cells[0].textContent, row.className, row.cells[2].textContent]));
+      const named = rows.filter(([, kind]) => kind.includes("named")).map(([name, , note]) => name + " " + note);
+      assert.deepEqual(named, ["STANDARD_DCI_P3 ◆ standard", "TRANSFER_SRGB ◆ transfer", "RANGE_FULL ◆ range",
+        "DISPLAY_P3 ◆ name"]);
+      const present = rows.filter(([, kind]) => !kind.includes("named")).map(([name]) => name);
+      for (const name of ["STANDARD_BT601_625", "STANDARD_BT470M"]) assert.ok(present.includes(name), name);
+    });
+
+    await check("the views' links keep the value's address; a link to no type lists the types", async () => {
+      await chooseType(page, "#type", "dataspace");
+      await typeValue(page, "0x8810000");
+      const before = await page.evaluate(() => location.hash);
+      await page.click('nav a[href="#build-view"]');
+      assert.equal(await page.evaluate(() => location.hash), before);
+      const lost = await open(browser, "#foo=1");
+      assert.match(await text(lost, "#value-error"), /names no type: "foo"\. The types are listed below/);
+      const links = await lost.$$eval("#members tbody a", (all) => all.map((a) => a.getAttribute("href")));
+      assert.equal(links.length, 7);
+      assert.ok(links.includes("#dataspace=1"), links.join(" "));
+      await lost.close();
     });
 
     await check("a link carries the state, with any type name the command accepts", async () => {
@@ -207,6 +238,7 @@ async function main() {
       await page.type("#build-field-vendor", "1");
       assert.equal(await text(page, "#build-error"), "'1' has bits outside the vendor field (0xf0000000)");
       assert.equal(await text(page, "#build-hex"), "");
+      assert.equal(await text(page, "#build-text"), "", "no command for a value that encode would refuse");
 
       await chooseType(page, "#build-type", "dataspace");
       await page.select("#build-field-standard", "STANDARD_BT709");
@@ -239,6 +271,8 @@ async function main() {
       const [took] = await page.evaluate(() => window.kgcTimings.annotate.slice());
       console.log("     " + (sampleLog.match(/\n/g) || []).length * repeats + " pasted lines annotated and drawn in " + took.toFixed(1) + " ms");
       assert.match(await text(page, "#annotate-note"), /values annotated in 7000 lines/);
+      await paste("hdr=1\n");
+      assert.equal(await text(page, "#annotate-note"), "1 value annotated in 1 line.");
 
       await paste("format=1 \u0000\u0001\u0002 usage=0x133\n");
       assert.match(await text(page, "#annotate-note"), /control characters, as a binary file does/);
@@ -297,6 +331,8 @@ async function main() {
         const section = await shot.$("#" + view + "-view");
         await section.screenshot({ path: path.join(screenshots, view + ".png") });
       }
+      await typeValue(shot, "V0_SRGB");
+      await (await shot.$("#decode-view")).screenshot({ path: path.join(screenshots, "decode-bad-value.png") });
       await shot.close();
     }
     console.log(passed + " checks passed");
