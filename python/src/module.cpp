@@ -1,0 +1,341 @@
+// gfxcommon._native: the library's texts and the command's field view, number rules and annotator,
+// for the Python package gfxcommon (python/gfxcommon/__init__.py), which makes the enumerations.
+//
+// A type is an index into types(); a value is its bit pattern as an unsigned integer of the type's
+// width (the package checks the range before it calls here).
+
+#include <korvane/hardware/details/to_hex_string.h>
+#include <korvane/hardware/graphics/common/1.0/members.h>
+#include <korvane/hardware/graphics/common/1.0/text.h>
+#include <korvane/hardware/graphics/common/1.0/types.h>
+
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cstddef>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "annotate.h"
+#include "fields.h"
+#include "types.h"
+#include "values.h"
+
+namespace py = pybind11;
+namespace gfx = korvane::hardware::graphics::common::V1_0;
+
+namespace {
+
+// The package's seven enumeration classes, in the order of types(), registered once by the package.
+std::vector<py::object> registered;
+
+// The index of a registered class, or kTypeCount.
+std::size_t indexOfClass(py::handle type) {
+    for (std::size_t i = 0; i < registered.size(); ++i) {
+        if (registered[i].ptr() == type.ptr()) return i;
+    }
+    return gfxcommon::kTypeCount;
+}
+
+// The bit pattern of the Python integer `value` for the type at `type`: 0 ... 2^64 - 1 for the
+// 64-bit type, -2^31 ... 2^32 - 1 for the others (as the command reads numbers); OverflowError else.
+unsigned long long bitsOf(std::size_t type, py::handle value) {
+    const gfxcommon::TypeEntry& entry = gfxcommon::typeAt(type);
+    if (!PyLong_Check(value.ptr()) || PyBool_Check(value.ptr())) {
+        throw py::type_error("a " + std::string(entry.name) + " value is an int, not " +
+                             std::string(py::str(py::type::handle_of(value).attr("__name__"))));
+    }
+    int overflow = 0;
+    const long long number = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
+    if (entry.is64Bit) {
+        if (overflow == 0 && number >= 0) return static_cast<unsigned long long>(number);
+        if (overflow > 0) {
+            const unsigned long long wide = PyLong_AsUnsignedLongLong(value.ptr());
+            if (!PyErr_Occurred()) return wide;
+            PyErr_Clear();
+        }
+    } else if (overflow == 0 && number >= -(1LL << 31) && number <= (1LL << 32) - 1) {
+        return static_cast<unsigned long long>(number) & 0xffffffffULL;
+    }
+    const std::string range = entry.is64Bit ? "0 to 18446744073709551615" : "-2147483648 to 4294967295";
+    const std::string message =
+        std::string(py::str(value)) + " is out of range for " + std::string(entry.name) + ": it takes " + range;
+    PyErr_SetString(PyExc_OverflowError, message.c_str());
+    throw py::error_already_set();
+}
+
+// The type and the bits of a call's arguments: a value of one of the types, or a type and an int.
+std::pair<std::size_t, unsigned long long> typeAndBits(py::handle value, py::handle bits) {
+    if (bits.is_none()) {
+        const std::size_t type = indexOfClass(py::type::handle_of(value));
+        const std::size_t named = indexOfClass(value);
+        if (named != gfxcommon::kTypeCount) {
+            const std::string name(gfxcommon::typeAt(named).name);
+            throw py::type_error("a value of " + name + " is missing: pass " + name + "(bits), or (" + name +
+                                 ", bits)");
+        }
+        if (type == gfxcommon::kTypeCount) {
+            const std::string shown = py::repr(value);
+            throw py::type_error(shown +
+                                 " is no value of the package's types: pass Dataspace(bits), or (Dataspace, bits)");
+        }
+        return {type, bitsOf(type, value)};
+    }
+    const std::size_t type = indexOfClass(value);
+    if (type == gfxcommon::kTypeCount) {
+        throw py::type_error("pass a value of one of the types, or one of the types and the bits");
+    }
+    return {type, bitsOf(type, bits)};
+}
+
+using MemberEntry = std::tuple<std::string, unsigned long long>;
+using TypeEntry = std::tuple<std::string, std::string, bool, std::vector<MemberEntry>>;
+
+// Every type, in the package's order: its name, "codes" or "bit set", whether it is 64 bits wide,
+// and its members in declaration order, each with its bit pattern.
+std::vector<TypeEntry> types() {
+    std::vector<TypeEntry> all;
+    gfx::forEachType([&](auto tag) {
+        using E = typename decltype(tag)::type;
+        std::vector<MemberEntry> members;
+        for (const auto& member : gfx::members<E>()) {
+            members.emplace_back(std::string(member.name),
+                                 static_cast<unsigned long long>(static_cast<gfx::UnsignedBits<E>>(member.value)));
+        }
+        all.emplace_back(std::string(gfx::typeName<E>()),
+                         gfx::valueKind<E>() == gfx::ValueKind::Codes ? "codes" : "bit set", sizeof(gfx::Bits<E>) == 8,
+                         std::move(members));
+    });
+    return all;
+}
+
+// The type's value with the bit pattern `bits`.
+template <typename E>
+E valueOf(unsigned long long bits) {
+    return static_cast<E>(static_cast<gfx::UnsignedBits<E>>(bits));
+}
+
+std::optional<std::string> nameOf(py::handle value, py::handle given) {
+    const auto [type, bits] = typeAndBits(value, given);
+    std::optional<std::string> name;
+    gfxcommon::withTypeAt(type, [&](auto tag) {
+        const std::string_view found = gfx::nameOf(valueOf<typename decltype(tag)::type>(bits));
+        if (!found.empty()) name = std::string(found);
+    });
+    return name;
+}
+
+// The field view: each entry's label, the bits it covers, and its member's name or None.
+std::vector<std::tuple<std::string, unsigned long long, std::optional<std::string>>> fields(py::handle value,
+                                                                                            py::handle given) {
+    const auto [type, bits] = typeAndBits(value, given);
+    std::vector<std::tuple<std::string, unsigned long long, std::optional<std::string>>> entries;
+    for (const gfxcommon::FieldEntry& entry : gfxcommon::fieldsOf(type, bits)) {
+        std::optional<std::string> name;
+        if (entry.kind == gfxcommon::EntryKind::Member) name = std::string(entry.name);
+        entries.emplace_back(std::string(entry.label), entry.bits, std::move(name));
+    }
+    return entries;
+}
+
+// A member name, a number or a flag-set text, read as gfxcommon encode reads it.
+unsigned long long parse(py::handle made, std::string_view text) {
+    const std::size_t type = indexOfClass(made);
+    if (type == gfxcommon::kTypeCount)
+        throw py::type_error(std::string(py::repr(made)) + " is none of the package's types");
+    const gfxcommon::Reading reading = gfxcommon::readText(type, text);
+    if (!reading.bits) throw py::value_error(reading.error);
+    return *reading.bits;
+}
+
+// The default keys and the --field choices, as the command makes them: one annotator per call, so
+// that calls from several threads share nothing.
+gfxcommon::Annotator annotatorWith(const std::map<std::string, std::string>& choices) {
+    gfxcommon::Annotator annotator = gfxcommon::Annotator::withDefaultKeys();
+    for (const auto& [key, type] : choices) {
+        const std::string refusal = annotator.addField(key + "=" + type);
+        if (!refusal.empty()) throw py::value_error(refusal);
+    }
+    return annotator;
+}
+
+// An annotator for the lines or chunks of lines of one call: made once, used piece by piece (a
+// piece long enough is annotated with the interpreter's lock released).
+class LineAnnotator {
+    static constexpr std::size_t kReleaseAbove = 64 * 1024;
+
+public:
+    explicit LineAnnotator(const std::map<std::string, std::string>& choices) : annotator_(annotatorWith(choices)) {}
+    py::bytes annotate(std::string_view line) {
+        text_.clear();
+        if (line.size() > kReleaseAbove) {
+            py::gil_scoped_release released;
+            annotator_.annotate(text_, line);
+        } else {
+            annotator_.annotate(text_, line);
+        }
+        return py::bytes(text_);
+    }
+
+private:
+    gfxcommon::Annotator annotator_;
+    std::string text_;
+};
+
+// Streams a binary file through the annotator: read(size) gives the next bytes (none at the end),
+// write(view) takes each annotated run of whole lines. Lines are never cut: a line that a read
+// splits is kept until its end comes. The reads are copied once, into the annotated runs, which are
+// handed to write() as views of one reused buffer.
+void annotateStream(const py::object& read, const py::object& write,
+                    const std::map<std::string, std::string>& choices) {
+    constexpr std::size_t kRead = std::size_t{1} << 20;
+    const gfxcommon::Annotator annotator = annotatorWith(choices);
+    std::string pending;  // the start of a line that the last read cut
+    std::string text;
+    const auto flush = [&] {
+        if (text.empty()) return;
+        write(py::memoryview::from_memory(text.data(), static_cast<py::ssize_t>(text.size()), true));
+        text.clear();
+    };
+    for (;;) {
+        const py::bytes block = read(kRead);
+        const std::string_view data = block;
+        if (data.empty()) break;
+        std::size_t start = 0;
+        if (!pending.empty()) {
+            const std::size_t end = data.find('\n');
+            if (end == std::string_view::npos) {
+                pending.append(data);
+                continue;
+            }
+            pending.append(data.substr(0, end + 1));
+            annotator.annotate(text, pending);
+            pending.clear();
+            start = end + 1;
+        }
+        const std::size_t last = data.rfind('\n');
+        if (last == std::string_view::npos || last + 1 <= start) {
+            pending.append(data.substr(start));
+        } else {
+            {
+                py::gil_scoped_release released;
+                annotator.annotate(text, data.substr(start, last + 1 - start));
+            }
+            pending.assign(data.substr(last + 1));
+        }
+        flush();
+    }
+    if (!pending.empty()) annotator.annotate(text, pending);
+    flush();
+}
+
+py::bytes annotateBytes(std::string_view log, const std::map<std::string, std::string>& choices) {
+    const gfxcommon::Annotator annotator = annotatorWith(choices);
+    std::string text;
+    {
+        py::gil_scoped_release released;
+        text.reserve(log.size() + log.size() / 8);
+        annotator.annotate(text, log);
+    }
+    return py::bytes(text);
+}
+
+// The three texts as CPython calls of their own (METH_FASTCALL): a script renders them by the
+// hundred thousand, and pybind11's general dispatch would cost more than the rendering. The text is
+// written on the stack and copied once into an ASCII str.
+enum class Form { Single, FlagSet, Hex };
+
+constexpr std::size_t kRoom = 2048;
+
+template <Form form>
+std::string_view render(std::size_t type, unsigned long long bits, char* room) {
+    std::string_view text;
+    gfxcommon::withTypeAt(type, [&](auto tag) {
+        using E = typename decltype(tag)::type;
+        static_assert(gfx::detail::kRoomSize<E> <= kRoom);
+        if constexpr (form == Form::Single) {
+            const auto written = gfx::toChars(room, room + kRoom, valueOf<E>(bits));
+            text = std::string_view(room, static_cast<std::size_t>(written.ptr - room));
+        } else if constexpr (form == Form::FlagSet) {
+            const auto written = gfx::toChars<E>(room, room + kRoom, static_cast<gfx::UnsignedBits<E>>(bits));
+            text = std::string_view(room, static_cast<std::size_t>(written.ptr - room));
+        } else {
+            const auto pattern = static_cast<gfx::UnsignedBits<E>>(bits);
+            text = std::string_view(
+                room, static_cast<std::size_t>(korvane::hardware::detail::writeHex(room, pattern) - room));
+        }
+    });
+    return text;
+}
+
+template <Form form>
+PyObject* fastText(PyObject*, PyObject* const* args, Py_ssize_t count) {
+    try {
+        if (count < 1 || count > 2) throw py::type_error("pass a value of one of the types, or a type and the bits");
+        const auto [type, bits] = typeAndBits(args[0], count == 2 ? args[1] : Py_None);
+        char room[kRoom];
+        const std::string_view text = render<form>(type, bits, room);
+        PyObject* str = PyUnicode_New(static_cast<Py_ssize_t>(text.size()), 127);
+        if (str != nullptr) std::memcpy(PyUnicode_1BYTE_DATA(str), text.data(), text.size());
+        return str;
+    } catch (py::error_already_set& error) {
+        error.restore();
+    } catch (py::builtin_exception& error) {
+        error.set_error();
+    }
+    return nullptr;
+}
+
+PyMethodDef kFastTexts[] = {
+    {"single_text", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&fastText<Form::Single>)), METH_FASTCALL,
+     "single_text(value) or single_text(Type, bits): the first member's name, or the hex text."},
+    {"flag_set_text", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&fastText<Form::FlagSet>)),
+     METH_FASTCALL,
+     "flag_set_text(value) or flag_set_text(Type, bits): every member whose bits are present, any other bits, "
+     "and the echo."},
+    {"hex_text", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&fastText<Form::Hex>)), METH_FASTCALL,
+     "hex_text(value) or hex_text(Type, bits): the hex text of the value's bits."},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+}  // namespace
+
+PYBIND11_MODULE(_native, module) {
+    module.doc() = "The library's texts and the gfxcommon command's rooms; see the gfxcommon package.";
+    module.def("types", &types, "Every type: name, kind, whether 64-bit, and its (name, bits) members.");
+    module.def(
+        "register", [](std::vector<py::object> classes) { registered = std::move(classes); }, py::arg("classes"),
+        "The package's enumeration classes, in the order of types().");
+    const auto none = py::none();
+    for (PyMethodDef* method = kFastTexts; method->ml_name != nullptr; ++method) {
+        module.attr(method->ml_name) =
+            py::reinterpret_steal<py::object>(PyCFunction_NewEx(method, nullptr, module.ptr()));
+    }
+    module.def("name_of", &nameOf, py::arg("value"), py::arg("bits") = none,
+               "The name of the first member with the value, or None.");
+    module.def("fields", &fields, py::arg("value"), py::arg("bits") = none,
+               "The field view: (label, bits, name or None) for each entry.");
+    module.def("parse", &parse, py::arg("type"), py::arg("text"),
+               "A member name, a number or a flag-set text, as gfxcommon encode reads it.");
+    module.def("annotate_bytes", &annotateBytes, py::arg("log"), py::arg("fields"), "The log, annotated.");
+    module.def("annotate_stream", &annotateStream, py::arg("read"), py::arg("write"), py::arg("fields"),
+               "Streams read(size)'s bytes, annotated, to write(view), in runs of whole lines.");
+    py::class_<LineAnnotator>(module, "LineAnnotator", "Annotates lines one at a time with one annotator.")
+        .def(py::init<const std::map<std::string, std::string>&>(), py::arg("fields"))
+        .def("annotate", &LineAnnotator::annotate, py::arg("line"), "The line, annotated.");
+    module.attr("KEYS") = [] {
+        std::vector<std::tuple<std::string, std::string>> keys;
+        const gfxcommon::Annotator defaults = gfxcommon::Annotator::withDefaultKeys();
+        for (const gfxcommon::Annotator::Key& key : defaults.keys()) {
+            keys.emplace_back(key.name, std::string(gfxcommon::typeAt(key.type).name));
+        }
+        return keys;
+    }();
+}
