@@ -4,7 +4,6 @@ lists, so that an editor completes every member and shows every signature:
     python3 python/stubs.py DIR      (DIR holds the built gfxcommon package, _native included)
 """
 
-import importlib.util
 import os
 import sys
 
@@ -72,13 +71,13 @@ def stub_text(native) -> str:
 
 
 def main():
-    package = os.path.join(sys.argv[1], "gfxcommon")
-    found = [name for name in os.listdir(package) if name.startswith("_native.") and name.endswith(".so")]
-    if len(found) != 1:
-        raise SystemExit(f"no single built extension in {package}: {found}")
-    spec = importlib.util.spec_from_file_location("gfxcommon._native", os.path.join(package, found[0]))
-    native = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(native)
+    # The built package, ahead of the sources beside this script.
+    sys.path.insert(0, sys.argv[1])
+    import gfxcommon._native as native  # noqa: E402
+
+    package = os.path.dirname(native.__file__)
+    if os.path.realpath(os.path.dirname(package)) != os.path.realpath(sys.argv[1]):
+        raise SystemExit(f"the built package is not in {sys.argv[1]}: {package}")
     with open(os.path.join(package, "__init__.pyi"), "w", encoding="utf-8") as stubs:
         stubs.write(stub_text(native))
 
