@@ -125,7 +125,9 @@ void appendTo(std::string& out, Integer bits) {
 }
 
 // Writes the single-value text of `value` into [first, last); returns its end, or
-// {last, std::errc::value_too_large} when it does not fit (the buffer is then left as it was).
+// {last, std::errc::value_too_large} when it does not fit (the buffer is then left as it was). A
+// buffer with room for the longest text of the type and 64 bytes more is written in whole blocks,
+// and its bytes after the text's end may then be overwritten, as scratch.
 template <int&... ExplicitArgumentBarrier, typename E, detail::IfPackageEnum<E, int> = 0>
 [[nodiscard]] std::to_chars_result toChars(char* first, char* last, E value) {
     return detail::singleValueTextToChars(first, last, value);
