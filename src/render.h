@@ -563,10 +563,8 @@ template <typename Info, std::size_t k, std::size_t count>
         return static_cast<unsigned>(__builtin_ia32_movmskpd(reinterpret_cast<Doubles>(held)));
     }
 #else
-    // Not reached while kLanes is 1 without SSE2; kept so that the renderer compiles the same everywhere.
-    unsigned mask = 0;
-    for (std::size_t lane = 0; lane < count; ++lane) mask |= static_cast<unsigned>(held[lane] & 1U) << lane;
-    return mask;
+    static_assert(sizeof(U) == 0, "the vector test needs SSE2's movmsk: kLanes is 1 without it");
+    return 0;
 #endif
 }
 

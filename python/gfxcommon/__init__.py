@@ -29,26 +29,12 @@ __all__ = ["PixelFormat", "BufferUsage", "Transform", "Dataspace", "ColorMode", 
            "annotate", "DEFAULT_KEYS"]
 
 
-def _range_of(is64: bool):
-    return (0, (1 << 64) - 1) if is64 else (-(1 << 31), (1 << 32) - 1)
-
-
-def _normalized(cls, value):
-    """The bit pattern of `value` for the type `cls`, or OverflowError."""
-    if not isinstance(value, int) or isinstance(value, bool):
-        raise TypeError(f"a {cls.__name__} value is an int, not {type(value).__name__}")
-    low, high = _range_of(cls._kgc_is64)
-    if not low <= value <= high:
-        raise OverflowError(f"{value} is out of range for {cls.__name__}: it takes {low} to {high}")
-    return value & high if not cls._kgc_is64 else value
-
-
 class _Codes(enum.IntEnum):
     """A code type: one member names the whole value; any other value is still one of the type."""
 
     @classmethod
     def _missing_(cls, value):
-        bits = _normalized(cls, value)
+        bits = _native.bits_of(cls, value)
         if bits != value:
             return cls(bits)
         pseudo = int.__new__(cls, bits)
@@ -62,7 +48,7 @@ class _BitSet(enum.IntFlag, boundary=enum.KEEP):
 
     @classmethod
     def _missing_(cls, value):
-        bits = _normalized(cls, value)
+        bits = _native.bits_of(cls, value)
         if bits != value:
             return cls(bits)
         return super()._missing_(bits)
@@ -70,12 +56,9 @@ class _BitSet(enum.IntFlag, boundary=enum.KEEP):
 
 def _make_types():
     made = []
-    for index, (name, kind, is64, members) in enumerate(_native.types()):
+    for name, kind, _, members in _native.types():
         base = _Codes if kind == "codes" else _BitSet
-        made_type = base(name, [(member, bits) for member, bits in members], module=__name__)
-        made_type._kgc_index = index
-        made_type._kgc_is64 = is64
-        made.append(made_type)
+        made.append(base(name, [(member, bits) for member, bits in members], module=__name__))
     return made
 
 
@@ -137,10 +120,9 @@ def annotate(source: Union[str, bytes, bytearray, Iterable], fields: Optional[di
     if out is not None:
         raise TypeError("out= takes the annotation of a binary file (anything with read())")
     if isinstance(source, str):
-        return _native.annotate_bytes(source.encode("utf-8", "surrogateescape"), choices).decode(
-            "utf-8", "surrogateescape")
+        return line_annotator.annotate(source.encode("utf-8", "surrogateescape")).decode("utf-8", "surrogateescape")
     if isinstance(source, (bytes, bytearray, memoryview)):
-        return _native.annotate_bytes(bytes(source), choices)
+        return line_annotator.annotate(bytes(source))
     return _annotate_lines(iter(source), line_annotator)
 
 

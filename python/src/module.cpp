@@ -116,17 +116,11 @@ std::vector<TypeEntry> types() {
     return all;
 }
 
-// The type's value with the bit pattern `bits`.
-template <typename E>
-E valueOf(unsigned long long bits) {
-    return static_cast<E>(static_cast<gfx::UnsignedBits<E>>(bits));
-}
-
 std::optional<std::string> nameOf(py::handle value, py::handle given) {
     const auto [type, bits] = typeAndBits(value, given);
     std::optional<std::string> name;
     gfxcommon::withTypeAt(type, [&](auto tag) {
-        const std::string_view found = gfx::nameOf(valueOf<typename decltype(tag)::type>(bits));
+        const std::string_view found = gfx::nameOf(gfxcommon::valueOf<typename decltype(tag)::type>(bits));
         if (!found.empty()) name = std::string(found);
     });
     return name;
@@ -236,17 +230,6 @@ void annotateStream(const py::object& read, const py::object& write,
     flush();
 }
 
-py::bytes annotateBytes(std::string_view log, const std::map<std::string, std::string>& choices) {
-    const gfxcommon::Annotator annotator = annotatorWith(choices);
-    std::string text;
-    {
-        py::gil_scoped_release released;
-        text.reserve(log.size() + log.size() / 8);
-        annotator.annotate(text, log);
-    }
-    return py::bytes(text);
-}
-
 // The three texts as CPython calls of their own (METH_FASTCALL): a script renders them by the
 // hundred thousand, and pybind11's general dispatch would cost more than the rendering. The text is
 // written on the stack and copied once into an ASCII str.
@@ -261,7 +244,7 @@ std::string_view render(std::size_t type, unsigned long long bits, char* room) {
         using E = typename decltype(tag)::type;
         static_assert(gfx::detail::kRoomSize<E> <= kRoom);
         if constexpr (form == Form::Single) {
-            const auto written = gfx::toChars(room, room + kRoom, valueOf<E>(bits));
+            const auto written = gfx::toChars(room, room + kRoom, gfxcommon::valueOf<E>(bits));
             text = std::string_view(room, static_cast<std::size_t>(written.ptr - room));
         } else if constexpr (form == Form::FlagSet) {
             const auto written = gfx::toChars<E>(room, room + kRoom, static_cast<gfx::UnsignedBits<E>>(bits));
@@ -324,7 +307,16 @@ PYBIND11_MODULE(_native, module) {
                "The field view: (label, bits, name or None) for each entry.");
     module.def("parse", &parse, py::arg("type"), py::arg("text"),
                "A member name, a number or a flag-set text, as gfxcommon encode reads it.");
-    module.def("annotate_bytes", &annotateBytes, py::arg("log"), py::arg("fields"), "The log, annotated.");
+    module.def(
+        "bits_of",
+        [](py::handle made, py::handle value) {
+            const std::size_t type = indexOfClass(made);
+            if (type == gfxcommon::kTypeCount) {
+                throw py::type_error(std::string(py::repr(made)) + " is none of the package's types");
+            }
+            return bitsOf(type, value);
+        },
+        py::arg("type"), py::arg("value"), "The bit pattern of an int for the type, or OverflowError.");
     module.def("annotate_stream", &annotateStream, py::arg("read"), py::arg("write"), py::arg("fields"),
                "Streams read(size)'s bytes, annotated, to write(view), in runs of whole lines.");
     py::class_<LineAnnotator>(module, "LineAnnotator", "Annotates lines one at a time with one annotator.")
