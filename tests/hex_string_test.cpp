@@ -83,4 +83,19 @@ TEST(ToHexString, MatchesPrintfAlternateFormOnRandomValues) {
     }
 }
 
+// The buffer form writes toHexString's text, and kHexTextSize is room for the longest of each width.
+TEST(WriteHexText, IsToHexStringWithoutAString) {
+    using korvane::hardware::details::kHexTextSize;
+    using korvane::hardware::details::writeHexText;
+    static_assert(kHexTextSize<int> == 10 && kHexTextSize<unsigned long long> == 18 && kHexTextSize<short> == 6);
+    char text[kHexTextSize<unsigned long long>];
+    const auto written = [&](auto value, bool prefix) { return std::string(text, writeHexText(text, value, prefix)); };
+    for (const unsigned long long value : {0ULL, 1ULL, 0xffULL, 0x8000000000000000ULL, ~0ULL}) {
+        EXPECT_EQ(written(value, true), toHexString(value, true));
+        EXPECT_EQ(written(value, false), toHexString(value, false));
+    }
+    for (const int value : {0, -1, 0x7fffffff, -0x7fffffff - 1}) EXPECT_EQ(written(value, true), toHexString(value));
+    EXPECT_EQ(written(std::int64_t{-1}, true).size(), kHexTextSize<std::int64_t>);
+}
+
 }  // namespace

@@ -44,29 +44,45 @@ std::size_t indexOfClass(py::handle type) {
     return gfxcommon::kTypeCount;
 }
 
-// The bit pattern of the Python integer `value` for the type at `type`: 0 ... 2^64 - 1 for the
-// 64-bit type, -2^31 ... 2^32 - 1 for the others (as the command reads numbers); OverflowError else.
+// The bit pattern of `value` for the type at `type`: whatever operator.index takes (an int, a bool,
+// an object with __index__), 0 ... 2^64 - 1 for the 64-bit type and -2^31 ... 2^32 - 1 for the others
+// (as the command reads numbers); TypeError for anything else, OverflowError out of range. A
+// message never formats the number itself: an int of a million digits, or one whose __str__ raises,
+// gets the same message as any other.
 unsigned long long bitsOf(std::size_t type, py::handle value) {
     const gfxcommon::TypeEntry& entry = gfxcommon::typeAt(type);
-    if (!PyLong_Check(value.ptr()) || PyBool_Check(value.ptr())) {
-        throw py::type_error("a " + std::string(entry.name) + " value is an int, not " +
-                             std::string(py::str(py::type::handle_of(value).attr("__name__"))));
+    const py::object number = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
+    if (!number) {
+        if (!PyErr_ExceptionMatches(PyExc_TypeError)) throw py::error_already_set();
+        PyErr_Clear();
+        throw py::type_error("a " + std::string(entry.name) + " value is an int (or has __index__), not " +
+                             std::string(Py_TYPE(value.ptr())->tp_name));
     }
     int overflow = 0;
-    const long long number = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
+    const long long small = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
+    if (small == -1 && overflow == 0 && PyErr_Occurred()) throw py::error_already_set();
     if (entry.is64Bit) {
-        if (overflow == 0 && number >= 0) return static_cast<unsigned long long>(number);
+        if (overflow == 0 && small >= 0) return static_cast<unsigned long long>(small);
         if (overflow > 0) {
-            const unsigned long long wide = PyLong_AsUnsignedLongLong(value.ptr());
+            const unsigned long long wide = PyLong_AsUnsignedLongLong(number.ptr());
             if (!PyErr_Occurred()) return wide;
             PyErr_Clear();
         }
-    } else if (overflow == 0 && number >= -(1LL << 31) && number <= (1LL << 32) - 1) {
-        return static_cast<unsigned long long>(number) & 0xffffffffULL;
+    } else if (overflow == 0 && small >= -(1LL << 31) && small <= (1LL << 32) - 1) {
+        return static_cast<unsigned long long>(small) & 0xffffffffULL;
+    }
+    std::string shown;
+    if (overflow == 0) {
+        shown = std::to_string(small);
+    } else {
+        const py::object bits = py::reinterpret_steal<py::object>(
+            PyObject_CallMethod(reinterpret_cast<PyObject*>(&PyLong_Type), "bit_length", "O", number.ptr()));
+        if (!bits) throw py::error_already_set();
+        shown = std::string(overflow < 0 ? "a negative" : "an") + " int of " +
+                std::to_string(PyLong_AsSsize_t(bits.ptr())) + " bits";
     }
     const std::string range = entry.is64Bit ? "0 to 18446744073709551615" : "-2147483648 to 4294967295";
-    const std::string message =
-        std::string(py::str(value)) + " is out of range for " + std::string(entry.name) + ": it takes " + range;
+    const std::string message = shown + " is out of range for " + std::string(entry.name) + ": it takes " + range;
     PyErr_SetString(PyExc_OverflowError, message.c_str());
     throw py::error_already_set();
 }
@@ -116,16 +132,6 @@ std::vector<TypeEntry> types() {
     return all;
 }
 
-std::optional<std::string> nameOf(py::handle value, py::handle given) {
-    const auto [type, bits] = typeAndBits(value, given);
-    std::optional<std::string> name;
-    gfxcommon::withTypeAt(type, [&](auto tag) {
-        const std::string_view found = gfx::nameOf(gfxcommon::valueOf<typename decltype(tag)::type>(bits));
-        if (!found.empty()) name = std::string(found);
-    });
-    return name;
-}
-
 // The field view: each entry's label, the bits it covers, and its member's name or None.
 std::vector<std::tuple<std::string, unsigned long long, std::optional<std::string>>> fields(py::handle value,
                                                                                             py::handle given) {
@@ -139,8 +145,10 @@ std::vector<std::tuple<std::string, unsigned long long, std::optional<std::strin
     return entries;
 }
 
-// A member name, a number or a flag-set text, read as gfxcommon encode reads it.
-unsigned long long parse(py::handle made, std::string_view text) {
+// A member name, a number or a flag-set text, read as gfxcommon encode reads it (the package gives
+// a str as its UTF-8 bytes, lone surrogates as the bytes they stand for).
+unsigned long long parse(py::handle made, const py::bytes& given) {
+    const std::string_view text = given;
     const std::size_t type = indexOfClass(made);
     if (type == gfxcommon::kTypeCount)
         throw py::type_error(std::string(py::repr(made)) + " is none of the package's types");
@@ -183,76 +191,81 @@ private:
     std::string text_;
 };
 
-// Streams a binary file through the annotator: read(size) gives the next bytes (none at the end),
-// write(view) takes each annotated run of whole lines. Lines are never cut: a line that a read
-// splits is kept until its end comes. The reads are copied once, into the annotated runs, which are
-// handed to write() as views of one reused buffer.
-void annotateStream(const py::object& read, const py::object& write,
-                    const std::map<std::string, std::string>& choices) {
-    constexpr std::size_t kRead = std::size_t{1} << 20;
-    const gfxcommon::Annotator annotator = annotatorWith(choices);
-    std::string pending;  // the start of a line that the last read cut
-    std::string text;
-    const auto flush = [&] {
-        if (text.empty()) return;
-        write(py::memoryview::from_memory(text.data(), static_cast<py::ssize_t>(text.size()), true));
-        text.clear();
-    };
-    for (;;) {
-        const py::bytes block = read(kRead);
+// The annotator of one stream: feed() takes the next bytes read and gives back the annotation of the
+// whole lines among them, keeping a line that the read cut until its end comes; finish() gives the
+// rest. Each result is a bytes object of its own, which the package hands to write(): a writer that
+// keeps what it is given keeps the right bytes.
+class StreamAnnotator {
+public:
+    explicit StreamAnnotator(const std::map<std::string, std::string>& choices) : annotator_(annotatorWith(choices)) {}
+
+    py::bytes feed(const py::bytes& block) {
         const std::string_view data = block;
-        if (data.empty()) break;
+        text_.clear();
         std::size_t start = 0;
-        if (!pending.empty()) {
+        if (!pending_.empty()) {
             const std::size_t end = data.find('\n');
             if (end == std::string_view::npos) {
-                pending.append(data);
-                continue;
+                pending_.append(data);
+                return py::bytes();
             }
-            pending.append(data.substr(0, end + 1));
-            annotator.annotate(text, pending);
-            pending.clear();
+            pending_.append(data.substr(0, end + 1));
+            annotator_.annotate(text_, pending_);
+            pending_.clear();
             start = end + 1;
         }
         const std::size_t last = data.rfind('\n');
         if (last == std::string_view::npos || last + 1 <= start) {
-            pending.append(data.substr(start));
+            pending_.append(data.substr(start));
         } else {
             {
                 py::gil_scoped_release released;
-                annotator.annotate(text, data.substr(start, last + 1 - start));
+                annotator_.annotate(text_, data.substr(start, last + 1 - start));
             }
-            pending.assign(data.substr(last + 1));
+            pending_.assign(data.substr(last + 1));
         }
-        flush();
+        return py::bytes(text_);
     }
-    if (!pending.empty()) annotator.annotate(text, pending);
-    flush();
-}
+
+    py::bytes finish() {
+        text_.clear();
+        if (!pending_.empty()) annotator_.annotate(text_, pending_);
+        pending_.clear();
+        return py::bytes(text_);
+    }
+
+private:
+    gfxcommon::Annotator annotator_;
+    std::string pending_;  // the start of a line that the last read cut
+    std::string text_;
+};
 
 // The three texts as CPython calls of their own (METH_FASTCALL): a script renders them by the
 // hundred thousand, and pybind11's general dispatch would cost more than the rendering. The text is
 // written on the stack and copied once into an ASCII str.
-enum class Form { Single, FlagSet, Hex };
+enum class Form { Single, FlagSet, Hex, Name };
 
 constexpr std::size_t kRoom = 2048;
 
+// The text of `form` for the bits, in `room`; for Form::Name, empty when no member has the value.
 template <Form form>
 std::string_view render(std::size_t type, unsigned long long bits, char* room) {
     std::string_view text;
     gfxcommon::withTypeAt(type, [&](auto tag) {
         using E = typename decltype(tag)::type;
-        static_assert(gfx::detail::kRoomSize<E> <= kRoom);
+        static_assert(gfx::kLongestTextSize<E> <= kRoom);
         if constexpr (form == Form::Single) {
             const auto written = gfx::toChars(room, room + kRoom, gfxcommon::valueOf<E>(bits));
             text = std::string_view(room, static_cast<std::size_t>(written.ptr - room));
         } else if constexpr (form == Form::FlagSet) {
             const auto written = gfx::toChars<E>(room, room + kRoom, static_cast<gfx::UnsignedBits<E>>(bits));
             text = std::string_view(room, static_cast<std::size_t>(written.ptr - room));
-        } else {
+        } else if constexpr (form == Form::Hex) {
             const auto pattern = static_cast<gfx::UnsignedBits<E>>(bits);
             text = std::string_view(
-                room, static_cast<std::size_t>(korvane::hardware::detail::writeHex(room, pattern) - room));
+                room, static_cast<std::size_t>(korvane::hardware::details::writeHexText(room, pattern) - room));
+        } else {
+            text = gfx::nameOf(gfxcommon::valueOf<E>(bits));
         }
     });
     return text;
@@ -265,6 +278,7 @@ PyObject* fastText(PyObject*, PyObject* const* args, Py_ssize_t count) {
         const auto [type, bits] = typeAndBits(args[0], count == 2 ? args[1] : Py_None);
         char room[kRoom];
         const std::string_view text = render<form>(type, bits, room);
+        if (form == Form::Name && text.empty()) Py_RETURN_NONE;
         PyObject* str = PyUnicode_New(static_cast<Py_ssize_t>(text.size()), 127);
         if (str != nullptr) std::memcpy(PyUnicode_1BYTE_DATA(str), text.data(), text.size());
         return str;
@@ -285,6 +299,8 @@ PyMethodDef kFastTexts[] = {
      "and the echo."},
     {"hex_text", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&fastText<Form::Hex>)), METH_FASTCALL,
      "hex_text(value) or hex_text(Type, bits): the hex text of the value's bits."},
+    {"name_of", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&fastText<Form::Name>)), METH_FASTCALL,
+     "name_of(value) or name_of(Type, bits): the name of the first member with the value, or None."},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -301,8 +317,6 @@ PYBIND11_MODULE(_native, module) {
         module.attr(method->ml_name) =
             py::reinterpret_steal<py::object>(PyCFunction_NewEx(method, nullptr, module.ptr()));
     }
-    module.def("name_of", &nameOf, py::arg("value"), py::arg("bits") = none,
-               "The name of the first member with the value, or None.");
     module.def("fields", &fields, py::arg("value"), py::arg("bits") = none,
                "The field view: (label, bits, name or None) for each entry.");
     module.def("parse", &parse, py::arg("type"), py::arg("text"),
@@ -317,8 +331,21 @@ PYBIND11_MODULE(_native, module) {
             return bitsOf(type, value);
         },
         py::arg("type"), py::arg("value"), "The bit pattern of an int for the type, or OverflowError.");
-    module.def("annotate_stream", &annotateStream, py::arg("read"), py::arg("write"), py::arg("fields"),
-               "Streams read(size)'s bytes, annotated, to write(view), in runs of whole lines.");
+    module.def(
+        "called",
+        [](py::handle made, py::handle value) {
+            const std::size_t type = indexOfClass(made);
+            if (type == gfxcommon::kTypeCount) {
+                throw py::type_error(std::string(py::repr(made)) + " is none of the package's types");
+            }
+            return gfxcommon::shortView(type, bitsOf(type, value));
+        },
+        py::arg("type"), py::arg("value"),
+        "What a value is called: the member that stands for it, else its short field view.");
+    py::class_<StreamAnnotator>(module, "StreamAnnotator", "Annotates a stream read in blocks, in whole lines.")
+        .def(py::init<const std::map<std::string, std::string>&>(), py::arg("fields"))
+        .def("feed", &StreamAnnotator::feed, py::arg("block"), "The annotation of the whole lines completed so far.")
+        .def("finish", &StreamAnnotator::finish, "The annotation of the last line, if the stream did not end one.");
     py::class_<LineAnnotator>(module, "LineAnnotator", "Annotates lines one at a time with one annotator.")
         .def(py::init<const std::map<std::string, std::string>&>(), py::arg("fields"))
         .def("annotate", &LineAnnotator::annotate, py::arg("line"), "The line, annotated.");

@@ -5,8 +5,10 @@ field view against the gfxcommon command, its parsing and annotation, and its re
         ENV/bin/python -m pytest python/tests
 """
 
+import copy
 import enum
 import io
+import pickle
 import json
 import os
 import random
@@ -64,9 +66,73 @@ def test_a_value_names_its_first_member_and_any_value_is_one_of_its_type():
     assert g.Transform(8) == 8 and g.flag_set_text(g.Transform(8)) == "0x8 (0x8)"
     assert g.BufferUsage(0xffff000000000000) is g.BufferUsage.VENDOR_MASK_HI
     assert g.BufferUsage((1 << 64) - 1).value == (1 << 64) - 1
-    # Iteration is Python's: the canonical members, neither aliases nor (for flags) combinations.
+    # Iterating a type is Python's: the canonical members, neither aliases nor (for flags) combinations.
     assert [m.name for m in g.Hdr] == ["DOLBY_VISION", "HDR10", "HLG"]
     assert [m.name for m in g.Transform] == ["FLIP_H", "FLIP_V", "ROT_90"]
+
+
+@pytest.mark.parametrize("value, shown, name", [
+    # Members keep their names, whatever they are.
+    (g.BufferUsage(0x100), "<BufferUsage.GPU_TEXTURE: 256>", "GPU_TEXTURE"),
+    (g.Dataspace(0x10), "<Dataspace.STANDARD_SHIFT: 16>", "STANDARD_SHIFT"),
+    # Any other value of a bit-set type is called as the command's labels call it.
+    (g.BufferUsage.GPU_TEXTURE | g.BufferUsage.CPU_READ_OFTEN,
+     "<BufferUsage.CPU_READ_OFTEN|CPU_WRITE_NEVER|GPU_TEXTURE: 259>", "CPU_READ_OFTEN|CPU_WRITE_NEVER|GPU_TEXTURE"),
+    (g.BufferUsage(0x300), "<BufferUsage.CPU_READ_NEVER|CPU_WRITE_NEVER|GPU_TEXTURE|GPU_RENDER_TARGET: 768>",
+     "CPU_READ_NEVER|CPU_WRITE_NEVER|GPU_TEXTURE|GPU_RENDER_TARGET"),
+    (g.BufferUsage(1), "<BufferUsage.cpu_read unknown 0x1|CPU_WRITE_NEVER: 1>", "cpu_read unknown 0x1|CPU_WRITE_NEVER"),
+    (g.Dataspace(0x410000), "<Dataspace.STANDARD_BT709|TRANSFER_LINEAR|RANGE_UNSPECIFIED: 4259840>",
+     "STANDARD_BT709|TRANSFER_LINEAR|RANGE_UNSPECIFIED"),
+    (g.Transform(5), "<Transform.FLIP_H|ROT_90: 5>", "FLIP_H|ROT_90"),
+    (g.Transform(0), "<Transform: 0>", None),
+    # An unnamed value of a code type shows its type and its number.
+    (g.Hdr(4), "<Hdr: 4>", None),
+    (g.Hdr(-1), "<Hdr: 4294967295>", None),
+])
+def test_reprs_and_names_follow_the_naming_rule(value, shown, name):
+    assert (repr(value), value.name) == (shown, name)
+    assert str(value) == str(int(value))  # str of an IntEnum or IntFlag is its number, as Python's own
+
+
+def test_iteration_and_in_follow_the_field_view():
+    usage = g.BufferUsage(0x103)
+    # No zero codes: Python makes one object of CPU_READ_NEVER and CPU_WRITE_NEVER, whose repr would
+    # name the wrong field.
+    assert list(usage) == [g.BufferUsage.CPU_READ_OFTEN, g.BufferUsage.GPU_TEXTURE]
+    assert len(usage) == 2 and list(g.BufferUsage(0)) == []
+    assert g.BufferUsage.CPU_READ_OFTEN in usage and g.BufferUsage.CPU_READ_RARELY not in usage
+    assert g.BufferUsage.CPU_WRITE_NEVER in usage and g.BufferUsage.CPU_READ_NEVER not in g.BufferUsage(0x33)
+    assert list(g.Dataspace.DISPLAY_P3) == [g.Dataspace.STANDARD_DCI_P3, g.Dataspace.TRANSFER_SRGB,
+                                            g.Dataspace.RANGE_FULL]
+    assert g.Dataspace.STANDARD_DCI_P3 in g.Dataspace.DISPLAY_P3
+    assert g.Dataspace.STANDARD_BT601_625 not in g.Dataspace.DISPLAY_P3  # its bits, not its code
+    assert g.Dataspace.DISPLAY_P3 in g.Dataspace.DISPLAY_P3
+    # A value that no member is: in when every member its view names is named here too.
+    assert g.BufferUsage(0x300) in g.BufferUsage(0x1300)
+    assert g.BufferUsage(0x300) not in g.BufferUsage(0x333)
+    assert list(g.Transform.ROT_270) == [g.Transform.FLIP_H, g.Transform.FLIP_V, g.Transform.ROT_90]
+    with pytest.raises(TypeError, match="'in' takes a Transform value, not int"):
+        assert 1 in g.Transform(3)
+
+
+@pytest.mark.parametrize("made_type", g.TYPES, ids=lambda t: t.__name__)
+def test_every_kind_of_value_pickles_and_copies_to_an_equal_value(made_type):
+    width = 64 if made_type is g.BufferUsage else 32
+    members = list(made_type.__members__.values())
+    named = {member.value for member in members}
+    unnamed = next(bits for bits in range(1 << 20) if bits not in named)
+    for value in members + [made_type(unnamed), made_type((1 << width) - 1), made_type(0)]:
+        copies = [pickle.loads(pickle.dumps(value, protocol)) for protocol in range(pickle.HIGHEST_PROTOCOL + 1)]
+        for made in copies + [copy.copy(value), copy.deepcopy(value)]:
+            assert type(made) is made_type and made == value and repr(made) == repr(value)
+
+
+@pytest.mark.parametrize("made_type", [g.BufferUsage, g.Transform, g.Dataspace], ids=lambda t: t.__name__)
+def test_invert_is_within_the_width(made_type):
+    mask = (1 << (64 if made_type is g.BufferUsage else 32)) - 1
+    first = next(iter(made_type.__members__.values()))
+    assert (~first).value == first.value ^ mask and ~~first == first
+    assert type(~first) is made_type
 
 
 @pytest.mark.parametrize("form, value, text", [
@@ -115,15 +181,81 @@ def test_parse_reads_as_encode_does(made_type, text, value):
     (lambda: g.BufferUsage(-1), OverflowError, "takes 0 to 18446744073709551615"),
     (lambda: g.BufferUsage(1 << 64), OverflowError, "out of range for BufferUsage"),
     (lambda: g.flag_set_text(g.Hdr, 1 << 40), OverflowError, "out of range for Hdr"),
+    (lambda: g.Hdr(10 ** 5000), OverflowError, "an int of 16610 bits is out of range for Hdr"),
+    (lambda: g.BufferUsage(-(10 ** 5000)), OverflowError, "a negative int of 16610 bits is out of range"),
+    (lambda: g.single_text(g.Hdr, Loud(1 << 40)), OverflowError, "1099511627776 is out of range for Hdr"),
+    (lambda: g.Hdr(Loud(10 ** 30)), OverflowError, "an int of 100 bits is out of range for Hdr"),
     (lambda: g.single_text(5), TypeError, "no value of the package's types"),
     (lambda: g.single_text(g.Hdr), TypeError, "a value of Hdr is missing"),
-    (lambda: g.Hdr("1"), TypeError, "is an int, not str"),
+    (lambda: g.flag_set_text(g.Hdr, 1, 2), TypeError, "pass a value of one of the types, or a type and the bits"),
+    (lambda: g.name_of(g.Hdr, 1, 2), TypeError, "pass a value of one of the types, or a type and the bits"),
+    (lambda: g.Hdr("1"), TypeError, "a Hdr value is an int (or has __index__), not str"),
+    (lambda: g.Hdr(1.0), TypeError, "a Hdr value is an int (or has __index__), not float"),
+    (lambda: g.single_text(g.Hdr, 1.0), TypeError, "a Hdr value is an int (or has __index__), not float"),
+    (lambda: g.parse(g.Hdr, "\udc80"), ValueError, "'\\x80' is not a Hdr value"),
+    (lambda: g.parse(g.Hdr, b"HLG"), TypeError, "parse reads a str, not bytes"),
     (lambda: g.annotate("hdr=1", fields={"k": "nosuchtype"}), ValueError, "'nosuchtype' is no type"),
+    (lambda: g.annotate("hdr=1", fields=[("usage", "hdr")]), TypeError, "fields= maps keys to type names"),
+    (lambda: g.annotate("hdr=1", fields={1: "hdr"}), TypeError, "a fields= key is a str, not int"),
+    (lambda: g.annotate(5), TypeError, "annotate reads a str, bytes, a file or an iterable of lines, not int"),
+    (lambda: list(g.annotate([1, 2])), TypeError, "a line to annotate is a str, bytes, a bytearray or a memoryview, "
+                                                   "not int"),
+    (lambda: g.annotate(Reader([None])), BlockingIOError, "read() gave None"),
+    (lambda: g.annotate(Reader([5])), TypeError, "read() gave int"),
+    (lambda: g.annotate(Reader(["hdr=1\n", b"x"])), TypeError, "read() gave bytes after a str"),
+    (lambda: g.annotate(Reader([b"hdr=1\n"]), out=Writer(lambda data: None)), BlockingIOError, "write() took nothing"),
+    (lambda: g.annotate(Reader([b"hdr=1\n"]), out=Writer(lambda data: 99)), ValueError, "write() said it took 99"),
+    (lambda: g.annotate("hdr=1", out=io.BytesIO()), TypeError, "out= takes the annotation of a file"),
 ])
 def test_refusals_say_what_was_refused(call, error, message):
     with pytest.raises(error) as raised:
         call()
     assert message in str(raised.value)
+
+
+class Loud(int):
+    """An int whose text cannot be made: a message that formats it would raise instead."""
+
+    def __str__(self):
+        raise RuntimeError("formatted")
+
+    __repr__ = __str__
+
+
+class Index:
+    def __init__(self, value):
+        self.value = value
+
+    def __index__(self):
+        return self.value
+
+
+@pytest.mark.parametrize("given", [True, Index(1), 1])
+def test_types_and_texts_take_what_operator_index_takes(given):
+    assert g.Hdr(given) is g.Hdr.DOLBY_VISION
+    assert g.single_text(g.Hdr, given) == "DOLBY_VISION" and g.flag_set_text(g.Hdr, given) == "DOLBY_VISION (0x1)"
+    assert g.name_of(g.Hdr, given) == "DOLBY_VISION" and g.hex_text(g.Transform, given) == "0x1"
+
+
+class Reader:
+    """A file whose read() gives each of `blocks` in turn, then b"", and records the sizes asked for."""
+
+    def __init__(self, blocks):
+        self.blocks, self.sizes = list(blocks), []
+
+    def read(self, size):
+        self.sizes.append(size)
+        if not self.blocks:
+            return b""
+        block = self.blocks.pop(0)
+        if isinstance(block, Exception):
+            raise block
+        return block
+
+
+class Writer:
+    def __init__(self, take):
+        self.write = take
 
 
 @needs_command
@@ -215,3 +347,57 @@ def test_threads_annotating_at_once_get_what_one_thread_gets():
     for thread in threads:
         thread.join()
     assert all(result == [alone] * 4 for result in results)
+
+
+def test_a_writer_that_takes_little_at_a_time_gets_every_byte():
+    log = b"".join(b"usage=%#x format=%d\n" % (i, i % 40) for i in range(20000))
+    taken = []
+
+    def take(data):
+        piece = bytes(data[:1000])
+        taken.append(piece)
+        return len(piece)
+
+    assert g.annotate(io.BytesIO(log), out=Writer(take)) is None
+    assert b"".join(taken) == g.annotate(log) and max(map(len, taken)) == 1000
+
+
+def test_a_writer_that_keeps_what_it_is_given_keeps_the_right_bytes():
+    log = b"".join(b"dataspace=%#x usage=%#x\n" % (0x8810000 + i, i) for i in range(200000))
+    kept = []
+
+    def keep(data):
+        kept.append(data)
+        return len(data)
+
+    g.annotate(io.BytesIO(log), out=Writer(keep))
+    assert len(kept) > 1 and all(isinstance(piece, bytes) for piece in kept)
+    assert b"".join(kept) == g.annotate(log)
+
+
+def test_a_reader_that_raises_mid_file_leaves_a_prefix_that_ends_at_a_line_end():
+    whole = g.annotate(b"hdr=1\nhdr=2\nhdr=3")
+    written = io.BytesIO()
+    with pytest.raises(OSError, match="the disk went away"):
+        g.annotate(Reader([b"hdr=1\nhd", b"r=2\nhdr", OSError("the disk went away")]), out=written)
+    assert written.getvalue() == b"hdr=1 [gfx: DOLBY_VISION]\nhdr=2 [gfx: HDR10]\n"
+    assert whole.startswith(written.getvalue())
+
+
+def test_files_are_read_a_megabyte_at_a_time():
+    reader = Reader([b"hdr=1\n", b"hdr=2"])
+    g.annotate(reader)
+    assert g.READ_SIZE == 1 << 20 and reader.sizes == [1 << 20] * 3
+
+
+@needs_command
+def test_a_text_file_gives_text_as_the_command_gives_bytes(tmp_path):
+    path = tmp_path / "log"
+    path.write_bytes(LOG)
+    expected = command("annotate", stdin=LOG).decode("utf-8", "surrogateescape")
+    with open(path, encoding="utf-8", errors="surrogateescape", newline="") as text_file:
+        assert g.annotate(text_file) == expected
+    written = io.StringIO(newline="")
+    with open(path, encoding="utf-8", errors="surrogateescape", newline="") as text_file:
+        assert g.annotate(text_file, out=written) is None
+    assert written.getvalue() == expected

@@ -214,7 +214,7 @@ class Annotate(unittest.TestCase):
             self.assertIn(message, err, args)
 
     def test_a_field_replaces_or_switches_off_a_default_key(self):
-        self.assertEqual(annotate("hdr=1 usage=3\n", "--field", "hdr=none"), "hdr=1 usage=3 [gfx: CPU_READ_OFTEN]\n")
+        self.assertEqual(annotate("hdr=1 usage=3\n", "--field", "hdr=none"), "hdr=1 usage=3 [gfx: CPU_READ_OFTEN|CPU_WRITE_NEVER]\n")
         self.assertEqual(annotate("Color_Mode=3\n", "--field", "colormode=hdr"), "Color_Mode=3 [gfx: HLG]\n")
         # A key with a '.' is a whole word; the part after the last '.' still names the default key.
         self.assertEqual(annotate("a.b=1 x.a.b=2 b=3 layer.format=1\n", "--field", "a.b=hdr"),
@@ -374,6 +374,28 @@ class AnnotateReadsLogsAsTheyAreWritten(unittest.TestCase):
         stripped = subprocess.run(["sed", r"s/ \[gfx: [^]]*\]//g"], input=once, capture_output=True, text=True).stdout
         self.assertEqual(stripped, log)
 
+    def test_alike_values_read_alike_by_the_naming_rule(self):
+        # A member names a value only when it stands for the whole value; a field's code, a mask, a
+        # bit position or a flag beside fields of codes never does.
+        cases = {
+            "usage=0x100": "CPU_READ_NEVER|CPU_WRITE_NEVER|GPU_TEXTURE",
+            "usage=0x300": "CPU_READ_NEVER|CPU_WRITE_NEVER|GPU_TEXTURE|GPU_RENDER_TARGET",
+            "usage=0": "CPU_READ_NEVER|CPU_WRITE_NEVER",
+            "usage=0x2": "CPU_READ_RARELY|CPU_WRITE_NEVER",
+            "usage=0xf": "cpu_read unknown 0xf|CPU_WRITE_NEVER",
+            "usage=0xf0000000": "CPU_READ_NEVER|CPU_WRITE_NEVER|vendor 0xf0000000",
+            "dataspace=0x10000": "STANDARD_BT709|TRANSFER_UNSPECIFIED|RANGE_UNSPECIFIED",
+            "dataspace=0x410000": "STANDARD_BT709|TRANSFER_LINEAR|RANGE_UNSPECIFIED",
+            "dataspace=0x10": "STANDARD_UNSPECIFIED|TRANSFER_UNSPECIFIED|RANGE_UNSPECIFIED|low unknown 0x10",
+            "dataspace=0x3f0000": "standard unknown 0x3f0000|TRANSFER_UNSPECIFIED|RANGE_UNSPECIFIED",
+            "dataspace=0": "UNKNOWN", "dataspace=0x201": "SRGB", "dataspace=1": "ARBITRARY",
+            "dataspace=0x8810000": "V0_SRGB", "dataspace=0x84a0000": "DCI_P3_LINEAR",
+            "transform=1": "FLIP_H", "transform=3": "ROT_180", "transform=5": "FLIP_H|ROT_90",
+            "hdr=3": "HLG", "format=0x23": "YCBCR_420_888",
+        }
+        for given, label in cases.items():
+            self.assertEqual(annotate(given + "\n"), f"{given} [gfx: {label}]\n", given)
+
     def test_the_dataspace_code_outside_the_fields_and_no_blank_texts(self):
         self.assertEqual(annotate("dataspace=0x8810201 dataspace=0x1001 transform=0 hdr=0 dataspace=0x0fc10000\n"),
                          "dataspace=0x8810201 [gfx: STANDARD_BT709|TRANSFER_SRGB|RANGE_FULL|SRGB] "
@@ -401,11 +423,11 @@ class AnnotateReadsLogsAsTheyAreWritten(unittest.TestCase):
 class AnnotateNeverMislabels(unittest.TestCase):
     def test_a_key_is_the_whole_word_or_the_last_part_of_a_path(self):
         labelled = {
-            "pixel_format=1": "RGBA_8888", "buffer_usage=0x100": "GPU_TEXTURE", "color_mode=7": "SRGB",
+            "pixel_format=1": "RGBA_8888", "buffer_usage=0x100": "CPU_READ_NEVER|CPU_WRITE_NEVER|GPU_TEXTURE", "color_mode=7": "SRGB",
             "color_transform=1": "ARBITRARY_MATRIX", "color-transform=1": "ARBITRARY_MATRIX",
             "colorTransform=1": "ARBITRARY_MATRIX", "COLOR_TRANSFORM=1": "ARBITRARY_MATRIX",
-            "data_space=0x8810000": "V0_SRGB", "layer.format=1": "RGBA_8888", "buf->usage=0x100": "GPU_TEXTURE",
-            "state::usage=0x100": "GPU_TEXTURE", "a.b.c.hdr=2": "HDR10", '"pixel-format": 1': "RGBA_8888",
+            "data_space=0x8810000": "V0_SRGB", "layer.format=1": "RGBA_8888", "buf->usage=0x100": "CPU_READ_NEVER|CPU_WRITE_NEVER|GPU_TEXTURE",
+            "state::usage=0x100": "CPU_READ_NEVER|CPU_WRITE_NEVER|GPU_TEXTURE", "a.b.c.hdr=2": "HDR10", '"pixel-format": 1': "RGBA_8888",
         }
         for key_and_value, text in labelled.items():
             self.assertEqual(annotate(key_and_value + "\n"), f"{key_and_value} [gfx: {text}]\n", key_and_value)
@@ -420,12 +442,12 @@ class AnnotateNeverMislabels(unittest.TestCase):
             "usage=0x100|0x3": "usage=0x100|0x3 [gfx: CPU_READ_OFTEN|CPU_WRITE_NEVER|GPU_TEXTURE]",
             "transform=1|4": "transform=1|4 [gfx: FLIP_H|ROT_90]",
             '"usage": "0x100|0x3"': '"usage": "0x100|0x3" [gfx: CPU_READ_OFTEN|CPU_WRITE_NEVER|GPU_TEXTURE]',
-            "usage=0x100|x": "usage=0x100 [gfx: GPU_TEXTURE]|x",
-            "usage=0x100|": "usage=0x100 [gfx: GPU_TEXTURE]|",
-            "usage=0x3|format=1": "usage=0x3 [gfx: CPU_READ_OFTEN]|format=1 [gfx: RGBA_8888]",
+            "usage=0x100|x": "usage=0x100 [gfx: CPU_READ_NEVER|CPU_WRITE_NEVER|GPU_TEXTURE]|x",
+            "usage=0x100|": "usage=0x100 [gfx: CPU_READ_NEVER|CPU_WRITE_NEVER|GPU_TEXTURE]|",
+            "usage=0x3|format=1": "usage=0x3 [gfx: CPU_READ_OFTEN|CPU_WRITE_NEVER]|format=1 [gfx: RGBA_8888]",
             # A code type's values are not bits: '|' ends the value.
             "hdr=1|2": "hdr=1 [gfx: DOLBY_VISION]|2",
-            "format=1|usage=0x3": "format=1 [gfx: RGBA_8888]|usage=0x3 [gfx: CPU_READ_OFTEN]",
+            "format=1|usage=0x3": "format=1 [gfx: RGBA_8888]|usage=0x3 [gfx: CPU_READ_OFTEN|CPU_WRITE_NEVER]",
             # '&' ends a value, as in a query string.
             "?format=1&usage=0x133&dataspace=0x8810000": "?format=1 [gfx: RGBA_8888]&usage=0x133 "
             "[gfx: CPU_READ_OFTEN|CPU_WRITE_OFTEN|GPU_TEXTURE]&dataspace=0x8810000 [gfx: V0_SRGB]",

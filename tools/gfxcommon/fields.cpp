@@ -2,6 +2,7 @@
 
 #include <korvane/hardware/graphics/common/1.0/members.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -65,25 +66,72 @@ KORVANE_GFX_V1_0_FIELD_LAYOUTS(KGC_LAYOUT)
 #undef KGC_LAYOUT_CODE_VALUE
 #undef KGC_LAYOUT_CODE
 
-// A bit-set type's fields, the union of their masks, and its flags: the members that are a single
-// bit outside every field (the first member of each such value).
+// A bit-set type's fields, the union of their masks, its flags (the members that are a single bit
+// outside every field, the first member of each such value), and the members that stand for a
+// whole value, sorted by value.
 template <typename E>
 struct BitSetLayout {
     using U = UnsignedBits<E>;
     std::vector<Field<E>> fields = Layout<E>::fields();
     U masked = 0;
     std::vector<gfx::Member<E>> flags;
+    std::vector<gfx::Member<E>> wholes;
 
     BitSetLayout() {
         for (const auto& field : fields) masked = static_cast<U>(masked | field.mask);
         U flagged = 0;
         for (const auto& member : gfx::members<E>()) {
             const auto value = static_cast<U>(member.value);
-            const bool singleBit = value != 0 && (value & (value - 1)) == 0;
-            if (!singleBit || (value & masked) != 0 || (value & flagged) != 0) continue;
+            if (!isFlag(value) || (value & flagged) != 0) continue;
             flagged = static_cast<U>(flagged | value);
             flags.push_back(member);
         }
+        for (const auto& member : gfx::members<E>()) {
+            if (standsForWholeValue(member)) wholes.push_back(member);
+        }
+        // Stable, so that of two members with one value the first declared comes first.
+        std::stable_sort(wholes.begin(), wholes.end(),
+                         [](const auto& a, const auto& b) { return static_cast<U>(a.value) < static_cast<U>(b.value); });
+    }
+
+    bool isFlag(U value) const { return value != 0 && (value & (value - 1)) == 0 && (value & masked) == 0; }
+
+    // A field that every value holds a code of, because zero is one of its codes (a colour standard,
+    // a CPU read frequency), as against a field of plain bits or of codes that stand alone.
+    static bool isComponent(const Field<E>& field) {
+        for (const auto& code : field.codes) {
+            if (static_cast<U>(code.value) == 0) return true;
+        }
+        return false;
+    }
+
+    bool hasComponents() const {
+        for (const auto& field : fields) {
+            if (isComponent(field)) return true;
+        }
+        return false;
+    }
+
+    // The naming rule: a member is what a value is called only when it says all there is to say
+    // about that value. A component field's code says one field, a mask or a bit position says
+    // nothing of a value, and a flag in a type with component fields leaves those fields unsaid.
+    bool standsForWholeValue(const gfx::Member<E>& member) const {
+        const auto value = static_cast<U>(member.value);
+        for (const auto& field : fields) {
+            for (const auto& code : field.codes) {
+                if (code.name == member.name) return !isComponent(field);
+            }
+            if (value == field.mask) return false;
+            if (value != 0 && (value & ~field.mask) == 0) return false;  // inside a field, yet none of its codes
+        }
+        return !(isFlag(value) && hasComponents());
+    }
+
+    // The member that stands for exactly `bits`, or an empty name.
+    std::string_view wholeName(U bits) const {
+        const auto found = std::lower_bound(wholes.begin(), wholes.end(), bits,
+                                            [](const auto& member, U value) { return static_cast<U>(member.value) < value; });
+        return found != wholes.end() && static_cast<U>(found->value) == bits ? found->name : std::string_view();
     }
 
     static const BitSetLayout& get() {
@@ -104,9 +152,9 @@ FieldView fieldsOfType(unsigned long long raw) {
     FieldView view;
     if constexpr (gfx::valueKind<E>() == gfx::ValueKind::Codes) {
         if (wholeName.empty()) {
-            add(view, {"name", EntryKind::UnknownCode, {}, bits});
+            add(view, {kNameLabel, EntryKind::UnknownCode, {}, bits});
         } else {
-            add(view, {"name", EntryKind::Member, wholeName, bits});
+            add(view, {kNameLabel, EntryKind::Member, wholeName, bits});
         }
         return view;
     } else {
@@ -139,7 +187,7 @@ FieldView fieldsOfType(unsigned long long raw) {
         const auto other = static_cast<U>(outside & ~flagged);
         if (other != 0) add(view, {"other", EntryKind::Bits, {}, other});
         if (view.size == 0) add(view, {"bits", EntryKind::None, {}, 0});
-        if (!wholeName.empty()) add(view, {"name", EntryKind::Member, wholeName, bits});
+        if (!wholeName.empty()) add(view, {kNameLabel, EntryKind::Member, wholeName, bits});
         return view;
     }
 }
@@ -187,12 +235,21 @@ void appendEntryText(std::string& out, const FieldEntry& entry) {
     }
 }
 
-void appendShortView(std::string& out, std::size_t type, unsigned long long bits) {
+std::string_view calledName(std::size_t type, unsigned long long bits) {
     std::string_view name;
     withTypeAt(type, [&](auto tag) {
         using E = typename decltype(tag)::type;
-        name = gfx::nameOf(valueOf<E>(bits));
+        if constexpr (gfx::valueKind<E>() == gfx::ValueKind::BitSet) {
+            name = BitSetLayout<E>::get().wholeName(static_cast<UnsignedBits<E>>(bits));
+        } else {
+            name = gfx::nameOf(valueOf<E>(bits));
+        }
     });
+    return name;
+}
+
+void appendShortView(std::string& out, std::size_t type, unsigned long long bits) {
+    const std::string_view name = calledName(type, bits);
     if (!name.empty()) {
         out += name;
         return;
@@ -200,6 +257,8 @@ void appendShortView(std::string& out, std::size_t type, unsigned long long bits
     bool first = true;
     const bool labelled = typeAt(type).kind == gfx::ValueKind::BitSet;
     for (const FieldEntry& entry : fieldsOf(type, bits)) {
+        // The first member with the value (a flag, a field's code) is already among the fields.
+        if (labelled && entry.label == kNameLabel) continue;
         if (!first) out += '|';
         first = false;
         if (labelled && (entry.kind == EntryKind::UnknownCode || entry.kind == EntryKind::Bits)) {

@@ -10,6 +10,9 @@
 //   toHexString(255, /*prefix=*/false);  // "ff"
 //   toHexString(0xffff000000000000ULL);  // "0xffff000000000000"
 //
+//   char text[kHexTextSize<unsigned>];
+//   const char* end = writeHexText(text, 255u);   // [text, end) is "0xff"
+//
 // The instantiations for `int` and `unsigned long long` live in the shared object; other integral
 // types are instantiated in the caller from the definition below.
 
@@ -137,6 +140,17 @@ template <typename T, typename = std::enable_if_t<std::is_integral<T>::value, T>
     const auto bits = static_cast<detail::HexBits<T>>(value);
     char buffer[detail::kMaxHexLength<detail::HexBits<T>>];
     return detail::shortString(buffer, static_cast<std::size_t>(detail::writeHex(buffer, bits, prefix) - buffer));
+}
+
+// The most characters toHexString can give for T: the room writeHexText needs.
+template <typename T, typename = std::enable_if_t<std::is_integral<T>::value, T>>
+inline constexpr std::size_t kHexTextSize = detail::kMaxHexLength<detail::HexBits<T>>;
+
+// Writes toHexString(value, prefix) at `out`, which has room for kHexTextSize<T> characters, and
+// returns the end of the text: the same text with no string made (header-only, nothing exported).
+template <typename T, typename = std::enable_if_t<std::is_integral<T>::value, T>>
+constexpr char* writeHexText(char* out, T value, bool prefix = true) noexcept {
+    return detail::writeHex(out, static_cast<detail::HexBits<T>>(value), prefix);
 }
 
 // Only these two instantiations live in (and are exported by) the shared object; any other is
