@@ -4,8 +4,9 @@
 //
 //   kgc_catalog()             the types, their members and their field layouts
 //   kgc_find_type(name, size) the index of a type named in any spelling the command accepts, or -1
-//   kgc_decode(type, v, size) a value typed or pasted: its texts, its field view and the members
-//                             its flag-set text lists, or the message that refuses it
+//   kgc_decode(type, v, size) a value typed or pasted: what it is called (the command's label),
+//                             its texts, its field view and the members its flag-set text lists,
+//                             or the message that refuses it
 //   kgc_encode(type, t, size) an encode TEXT ("CPU_READ_OFTEN|GPU_TEXTURE"): its value, or the
 //                             message that refuses it
 //   kgc_field_bits(type, f, t, size)  a number typed for a field of plain bits (BufferUsage's vendor
@@ -165,6 +166,8 @@ KGC_WEB_EXPORT const char* kgc_decode(int type, const char* text, std::size_t si
         if (gfxcommon::isMemberName(index, typed)) {
             return refusal(gfxcommon::shown(typed) + " is a name, not a value: Build below gives its value.");
         }
+        const std::string elsewhere = gfxcommon::typesWithMember(index, typed);
+        if (!elsewhere.empty()) return refusal(reading.error + " (it is a member of " + elsewhere + ")");
         return refusal(reading.error);
     }
     std::string fields;
@@ -173,6 +176,7 @@ KGC_WEB_EXPORT const char* kgc_decode(int type, const char* text, std::size_t si
     gfxcommon::JsonWriter json(result);
     json.beginObject().key("texts");
     gfxcommon::writeDecoded(json, gfxcommon::View::Texts, index, value, *reading.bits);
+    json.key("called").string(gfxcommon::shortView(index, *reading.bits));
     json.key("fields").string(fields).key("decimal").string(gfxcommon::decimalText(index, *reading.bits));
     json.key("listed");
     gfxcommon::withTypeAt(index, [&](auto tag) { writeListed<typename decltype(tag)::type>(json, *reading.bits); });

@@ -23,17 +23,6 @@ std::string numberError(std::size_t type, std::string_view text, gfx::ParseError
     return shown(text) + " is not a " + typeNameOf(type) + " value: expected " + acceptedNumbers(type);
 }
 
-// The types other than `type` that have a member called `name`.
-std::string typesWithMember(std::size_t type, std::string_view name) {
-    std::string found;
-    for (std::size_t other = 0; other < kTypeCount; ++other) {
-        if (other == type || !isMemberName(other, name)) continue;
-        if (!found.empty()) found += ", ";
-        found += typeAt(other).name;
-    }
-    return found;
-}
-
 template <typename E>
 Reading readTextOf(std::size_t type, std::string_view text) {
     const auto reading = gfx::readFlagSet<E>(text);
@@ -101,6 +90,16 @@ Reading readText(std::size_t type, std::string_view text) {
     Reading reading;
     withTypeAt(type, [&](auto tag) { reading = readTextOf<typename decltype(tag)::type>(type, text); });
     return reading;
+}
+
+std::string typesWithMember(std::size_t type, std::string_view name) {
+    std::string found;
+    for (std::size_t other = 0; other < kTypeCount; ++other) {
+        if (other == type || !isMemberName(other, name)) continue;
+        if (!found.empty()) found += ", ";
+        found += typeAt(other).name;
+    }
+    return found;
 }
 
 bool isMemberName(std::size_t type, std::string_view text) {

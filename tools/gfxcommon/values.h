@@ -27,6 +27,9 @@ Reading readText(std::size_t type, std::string_view text);
 // Whether `text` is the name of a member of the type.
 bool isMemberName(std::size_t type, std::string_view text);
 
+// The types other than `type` that have a member called `name`, joined by ", " (empty if none).
+std::string typesWithMember(std::size_t type, std::string_view name);
+
 // Input as shown back in a message: quoted, every byte outside printable ASCII (and the backslash and the quote)
 // escaped as \xNN, and cut after 80 bytes.
 std::string shown(std::string_view input);

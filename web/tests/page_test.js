@@ -154,6 +154,8 @@ async function main() {
         ["transform", "", "Type a value: a decimal number from"],
         ["dataspace", "V0_SRGB", "'V0_SRGB' is a name, not a value: Build below gives its value."],
         ["hdr", "FLIP_H", "'FLIP_H' is not a Hdr value"],
+        ["dataspace", "GPU_TEXTURE", "'GPU_TEXTURE' is not a Dataspace value: expected a decimal number from " +
+          "-2147483648 to 4294967295, or 0x and hex digits (32 bits) (it is a member of BufferUsage)"],
         ["dataspace", "\u0000\u0001\u00ff\u00fe", "'\\x00\\x01\\xc3\\xbf\\xc3\\xbe' is not a Dataspace value"],
         ["dataspace", "12\u00003", "'12\\x003' is not a Dataspace value"],
       ];
@@ -166,7 +168,9 @@ async function main() {
         await page.$eval("#value", (input, v) => { input.value = v; input.dispatchEvent(new Event("input")); }, value);
         const error = await text(page, "#value-error");
         assert.ok(error.includes(message), JSON.stringify(value) + ": " + error);
-        for (const id of ["#single", "#flags", "#hex", "#fields"]) assert.equal(await text(page, id), "", value + " " + id);
+        for (const id of ["#called", "#single", "#flags", "#hex", "#fields"]) {
+          assert.equal(await text(page, id), "", value + " " + id);
+        }
         assert.equal((await page.$$("#members tr.listed")).length, 0);
       }
     });
@@ -199,13 +203,31 @@ async function main() {
       assert.equal(links.length, 7);
       assert.ok(links.includes("#dataspace=1"), links.join(" "));
       await lost.close();
+      // A link with a value but no type: the same refusal, the types linked with its value, no value
+      // shown, and the address as it was.
+      for (const [hash, value] of [["#0x88a0000", "0x88a0000"], ["#DISPLAY_P3", "DISPLAY_P3"],
+        ["#=0x88a0000", "0x88a0000"]]) {
+        const untyped = await open(browser, hash);
+        assert.equal(await text(untyped, "#value-error"), 'The link names no type: "". The types are listed below.');
+        const typed = await untyped.$$eval("#members tbody a", (all) => all.map((a) => a.getAttribute("href")));
+        assert.ok(typed.includes("#dataspace=" + value), hash + ": " + typed.join(" "));
+        for (const id of ["#called", "#single", "#flags", "#hex", "#fields"]) assert.equal(await text(untyped, id), "", hash + id);
+        assert.equal(await untyped.$eval("#value", (input) => input.value), "", hash);
+        assert.equal(await untyped.evaluate(() => location.hash), hash);
+        await untyped.close();
+      }
     });
 
     await check("a link carries the state, with any type name the command accepts", async () => {
-      for (const [hash, single] of [["#dataspace=0x8810000", "V0_SRGB"], ["#BUFFER_USAGE=0x133", "0x133"],
-        ["#PixelFormat=842094169", "YV12"], ["#hdr=-1", "0xffffffff"]]) {
+      // The headline calls a value as the command's labels do; the single-value text is the library's.
+      for (const [hash, single, called] of [["#dataspace=0x8810000", "V0_SRGB", "V0_SRGB"],
+        ["#BUFFER_USAGE=0x133", "0x133", "CPU_READ_OFTEN|CPU_WRITE_OFTEN|GPU_TEXTURE"],
+        ["#buffer-usage=0x100", "GPU_TEXTURE", "CPU_READ_NEVER|CPU_WRITE_NEVER|GPU_TEXTURE"],
+        ["#dataspace=0x10000", "STANDARD_BT709", "STANDARD_BT709|TRANSFER_UNSPECIFIED|RANGE_UNSPECIFIED"],
+        ["#PixelFormat=842094169", "YV12", "YV12"], ["#hdr=-1", "0xffffffff", "unknown 0xffffffff"]]) {
         const linked = await open(browser, hash);
         assert.equal(await text(linked, "#single"), single, hash);
+        assert.equal(await text(linked, "#called"), called, hash);
         await linked.close();
       }
       await typeValue(page, "5");
