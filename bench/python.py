@@ -2,12 +2,15 @@
 """What the gfxcommon Python package costs a script, in one run, as ratios:
 
 - the flag-set text of 100,000 Dataspace values as dumps hold them (half named combinations, half
-  a standard, a transfer and a range together), against a straightforward pure-Python
-  implementation of the same rule over the package's member list;
-- annotate of a 1,000,000-line log opened as a binary file (streamed to a file with out=, and
-  returned as bytes), against the gfxcommon command on the same file: the call's own CPU time in a
-  Python process of its own, the command's from wait4(); and iterating the file's lines through
-  annotate, one annotated line at a time.
+  a standard, a transfer and a range together), kept in a list as a script keeps what it makes,
+  against a straightforward pure-Python implementation of the same rule over the package's member
+  list;
+- name_of of the same values against single_text, per call;
+- annotate of 1,000,000-line logs (one line in eight with keys, and four keys on every line)
+  opened as binary files and streamed to a real file with out=, and returned as bytes, against the
+  gfxcommon command writing the same file: the call's own CPU time in a Python process of its own,
+  the command's from wait4(); and iterating the file's lines through annotate, one annotated line
+  at a time.
 
 Alternating runs, A B A B; medians, and the median of the ratios pair by pair.
 
@@ -42,9 +45,10 @@ def python_flag_set_text(members, bits):
     return " | ".join(pieces) + " (" + (hex(bits) if bits else "0") + ")"
 
 
-def cpu_of(command):
-    process = subprocess.Popen(command, stdout=subprocess.DEVNULL)
-    _, status, usage = os.wait4(process.pid, 0)
+def cpu_of(command, written):
+    with open(written, "wb") as out:
+        process = subprocess.Popen(command, stdout=out)
+        _, status, usage = os.wait4(process.pid, 0)
     if status != 0:
         raise RuntimeError(f"{command} failed")
     return usage.ru_utime + usage.ru_stime
@@ -65,50 +69,65 @@ def main():
               for i in range(100_000)]
     members = [(name, member.value) for name, member in g.Dataspace.__members__.items()]
     assert all(python_flag_set_text(members, v) == g.flag_set_text(g.Dataspace, v) for v in values[:2000])
-    library, plain = [], []
+    library, plain, names, singles = [], [], [], []
     for _ in range(args.repeat):
         start = time.process_time()
-        for v in values:
-            g.flag_set_text(g.Dataspace, v)
+        kept = [g.flag_set_text(g.Dataspace, v) for v in values]
         library.append(time.process_time() - start)
         start = time.process_time()
-        for v in values:
-            python_flag_set_text(members, v)
+        kept = [python_flag_set_text(members, v) for v in values]
         plain.append(time.process_time() - start)
+        start = time.process_time()
+        kept = [g.name_of(g.Dataspace, v) for v in values]
+        names.append(time.process_time() - start)
+        start = time.process_time()
+        kept = [g.single_text(g.Dataspace, v) for v in values]
+        singles.append(time.process_time() - start)
+    del kept
     ratio = statistics.median(p / lib for p, lib in zip(plain, library))
-    print(f"flag-set text of 100,000 Dataspace values: gfxcommon.flag_set_text {statistics.median(library):.3f} s, "
-          f"pure Python {statistics.median(plain):.3f} s: the package is {ratio:.1f} times faster")
+    print(f"flag-set text of 100,000 Dataspace values, kept in a list: gfxcommon.flag_set_text "
+          f"{statistics.median(library):.3f} s, pure Python {statistics.median(plain):.3f} s: "
+          f"the package is {ratio:.1f} times faster")
+    ratio = statistics.median(n / s for n, s in zip(names, singles))
+    print(f"the same values, kept in a list: name_of {statistics.median(names):.3f} s, single_text "
+          f"{statistics.median(singles):.3f} s: {ratio:.2f} times")
 
     with tempfile.TemporaryDirectory() as scratch:
-        log = os.path.join(scratch, "sparse.log")
-        generate(log, "sparse", 1_000_000)
         python = sys.executable
         # The annotate call's own CPU time, in a process of its own (the interpreter's start and the
-        # import, which a script pays once, are not the call's).
+        # import, which a script pays once, are not the call's), writing a real file.
         call = ("import os, sys, time, gfxcommon\n"
-                "out = open(os.devnull, 'wb')\n"
+                "out = open(sys.argv[2], 'wb')\n"
                 "start = time.process_time()\n"
                 "{body}\n"
+                "out.close()\n"
                 "print(time.process_time() - start)")
         bodies = {
             "annotate(binary file, out=)": "gfxcommon.annotate(open(sys.argv[1], 'rb'), out=out)",
             "annotate(binary file) as bytes": "out.write(gfxcommon.annotate(open(sys.argv[1], 'rb')))",
             "annotate(its lines), line by line": "out.writelines(gfxcommon.annotate(line for line in open(sys.argv[1], 'rb')))",
         }
-        command = [args.gfxcommon, "annotate", log]
-        expected = subprocess.run(command, capture_output=True, check=True).stdout
-        assert g.annotate(open(log, "rb")) == expected
-        for label, body in bodies.items():
-            script = [python, "-c", call.format(body=body), log]
-            own = lambda: float(subprocess.run(script, capture_output=True, check=True, text=True).stdout)
-            own(), cpu_of(command)  # warm-up
-            a_times, b_times = [], []
-            for _ in range(args.repeat):
-                a_times.append(own())
-                b_times.append(cpu_of(command))
-            ratio = statistics.median(x / y for x, y in zip(a_times, b_times))
-            print(f"1,000,000-line log, {label}: {statistics.median(a_times):.3f} s CPU against gfxcommon annotate "
-                  f"{statistics.median(b_times):.3f} s: {ratio:.2f} times")
+        written = os.path.join(scratch, "annotated.log")
+        for kind, described in (("sparse", "one line in eight with keys"), ("dense", "four keys a line")):
+            log = os.path.join(scratch, kind + ".log")
+            generate(log, kind, 1_000_000)
+            command = [args.gfxcommon, "annotate", log]
+            expected = subprocess.run(command, capture_output=True, check=True).stdout
+            assert g.annotate(open(log, "rb")) == expected
+            for label, body in bodies.items():
+                if kind == "dense" and "line by line" in label:
+                    continue
+                script = [python, "-c", call.format(body=body), log, written]
+                own = lambda: float(subprocess.run(script, capture_output=True, check=True, text=True).stdout)
+                to_file = lambda: cpu_of(command, written)
+                own(), to_file()  # warm-up
+                a_times, b_times = [], []
+                for _ in range(args.repeat):
+                    a_times.append(own())
+                    b_times.append(to_file())
+                ratio = statistics.median(x / y for x, y in zip(a_times, b_times))
+                print(f"1,000,000-line log, {described}, {label}: {statistics.median(a_times):.3f} s CPU against "
+                      f"gfxcommon annotate {statistics.median(b_times):.3f} s: {ratio:.2f} times")
     return 0
 
 

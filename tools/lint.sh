@@ -21,5 +21,7 @@ cmake --build build-lint --target kgc_header_check >/dev/null
 mapfile -t units < <(git ls-files 'src/*.cpp' 'tools/*.cpp'
     grep -o '"file": *"[^"]*/header_check/[^"]*"' build-lint/compile_commands.json | sed 's/.*"\([^"]*\)"$/\1/')
 echo "clang-tidy: ${#units[@]} translation units"
-clang-tidy --quiet -p build-lint "${units[@]}" 2> >(grep -v "warnings generated" >&2)
+# A unit at a time on every core: xargs fails if any unit has a finding.
+printf '%s\0' "${units[@]}" | xargs -0 -n 1 -P "$(nproc)" clang-tidy --quiet -p build-lint \
+    2> >(grep -v "warnings generated" >&2)
 echo "lint: clean"

@@ -595,8 +595,9 @@ Help help() {
         "(color_mode, layer.format, buf->usage; not my-usage). Its value is the whole token after\n"
         "it, optionally quoted, ending at white space, one of , ; ) ] } | > & or a quote, or the end\n"
         "of the line; numbers joined by '|' are one value of a bit-set type. After each value that\n"
-        "reads as a number annotate inserts \" [gfx: TEXT]\": the member's name, or the short field\n"
-        "view. Strip them with sed 's/ \\[gfx: [^]]*\\]//g'; annotating again adds nothing.";
+        "reads as a number annotate inserts \" [gfx: TEXT]\": the name of the member that stands\n"
+        "for the whole value, or else the short field view. Strip them with\n"
+        "sed 's/ \\[gfx: [^]]*\\]//g'; annotating again adds nothing.";
     for (const OptionSpec& option : kOptions) {
         std::string head(option.name);
         if (!option.argument.empty()) head += " " + std::string(option.argument);

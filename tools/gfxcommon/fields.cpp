@@ -90,8 +90,9 @@ struct BitSetLayout {
             if (standsForWholeValue(member)) wholes.push_back(member);
         }
         // Stable, so that of two members with one value the first declared comes first.
-        std::stable_sort(wholes.begin(), wholes.end(),
-                         [](const auto& a, const auto& b) { return static_cast<U>(a.value) < static_cast<U>(b.value); });
+        std::stable_sort(wholes.begin(), wholes.end(), [](const auto& a, const auto& b) {
+            return static_cast<U>(a.value) < static_cast<U>(b.value);
+        });
     }
 
     bool isFlag(U value) const { return value != 0 && (value & (value - 1)) == 0 && (value & masked) == 0; }
@@ -99,17 +100,12 @@ struct BitSetLayout {
     // A field that every value holds a code of, because zero is one of its codes (a colour standard,
     // a CPU read frequency), as against a field of plain bits or of codes that stand alone.
     static bool isComponent(const Field<E>& field) {
-        for (const auto& code : field.codes) {
-            if (static_cast<U>(code.value) == 0) return true;
-        }
-        return false;
+        return std::any_of(field.codes.begin(), field.codes.end(),
+                           [](const auto& code) { return static_cast<U>(code.value) == 0; });
     }
 
     bool hasComponents() const {
-        for (const auto& field : fields) {
-            if (isComponent(field)) return true;
-        }
-        return false;
+        return std::any_of(fields.begin(), fields.end(), [](const auto& field) { return isComponent(field); });
     }
 
     // The naming rule: a member is what a value is called only when it says all there is to say
@@ -129,8 +125,9 @@ struct BitSetLayout {
 
     // The member that stands for exactly `bits`, or an empty name.
     std::string_view wholeName(U bits) const {
-        const auto found = std::lower_bound(wholes.begin(), wholes.end(), bits,
-                                            [](const auto& member, U value) { return static_cast<U>(member.value) < value; });
+        const auto found = std::lower_bound(wholes.begin(), wholes.end(), bits, [](const auto& member, U value) {
+            return static_cast<U>(member.value) < value;
+        });
         return found != wholes.end() && static_cast<U>(found->value) == bits ? found->name : std::string_view();
     }
 
