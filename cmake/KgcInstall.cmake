@@ -38,7 +38,10 @@ endif()
 # The linker script behind -lkorvane-graphics-common (the top-level CMakeLists.txt writes it).
 install(FILES "${PROJECT_BINARY_DIR}/libkorvane-graphics-common.so" DESTINATION "${CMAKE_INSTALL_LIBDIR}"
     COMPONENT development)
-install(DIRECTORY include/ DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" COMPONENT development FILES_MATCHING PATTERN "*.h")
+# Every header but standard_library.h, whose one installed copy is the filled-in one below: installed
+# twice, the source copy could win (CMake skips a copy whose file time looks up to date).
+install(DIRECTORY include/ DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" COMPONENT development
+    FILES_MATCHING PATTERN "*.h" PATTERN "standard_library.h" EXCLUDE)
 # The installed headers say which standard library the object was built for, so that a program
 # built with the other one stops at a message that says so rather than at a link error.
 set(kgc_standard_library_header "include/korvane/hardware/graphics/common/1.0/detail/standard_library.h")
@@ -48,12 +51,17 @@ string(REPLACE "// KORVANE_GFX_V1_0_BUILT_FOR_LIBCXX: 1 for libc++, 0 for libstd
 if(NOT kgc_standard_library_text MATCHES "#define KORVANE_GFX_V1_0_BUILT_FOR_LIBCXX ${kgc_libcxx}")
     message(FATAL_ERROR "${kgc_standard_library_header} lacks the line that the install fills in")
 endif()
-file(WRITE "${PROJECT_BINARY_DIR}/installed/standard_library.h" "${kgc_standard_library_text}")
+file(CONFIGURE OUTPUT "${PROJECT_BINARY_DIR}/installed/standard_library.h" CONTENT "${kgc_standard_library_text}"
+    @ONLY)
 install(FILES "${PROJECT_BINARY_DIR}/installed/standard_library.h"
     DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/korvane/hardware/graphics/common/1.0/detail" COMPONENT development)
 if(TARGET gfxcommon)
     install(TARGETS gfxcommon RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT tools)
-    install(FILES "${KGC_GFXCOMMON_MAN_PAGE}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT tools)
+    # Compressed, as Debian's manual pages are (man reads it so everywhere).
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${KGC_GFXCOMMON_MAN_PAGE}")
+    execute_process(COMMAND gzip -9nc "${KGC_GFXCOMMON_MAN_PAGE}" OUTPUT_FILE "${PROJECT_BINARY_DIR}/gfxcommon.1.gz"
+        COMMAND_ERROR_IS_FATAL ANY)
+    install(FILES "${PROJECT_BINARY_DIR}/gfxcommon.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT tools)
     install(FILES "${KGC_GFXCOMMON_COMPLETION}" DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions"
         RENAME gfxcommon COMPONENT tools)
 endif()

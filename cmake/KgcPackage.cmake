@@ -22,6 +22,8 @@ if(TARGET gfxcommon)
     list(APPEND CPACK_COMPONENTS_ALL tools)
 endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The command is stripped in its package (the shared object always is; the archive never).
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 
 if(KGC_BUILT_FOR_LIBCXX)
@@ -37,17 +39,39 @@ set(kgc_exact_version "(= ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME "${kgc_runtime_package}")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libc6 (>= 2.14), ${kgc_cxx_runtime}")
-set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "graphics value types and their texts (shared object)\nThe shared object ${KGC_LIBRARY_NAME}.so: the names and flag-set texts of the graphics\nhardware interfaces' pixel formats, buffer usages, transforms, dataspaces, colour modes,\ncolour transforms and HDR formats.")
+set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "graphics value types and their texts (shared object)\nThe shared object ${KGC_LIBRARY_NAME}.so:\nthe names and flag-set texts of the graphics hardware interfaces' pixel\nformats, buffer usages, transforms, dataspaces, colour modes, colour\ntransforms and HDR formats.")
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libkorvane-graphics-common-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${kgc_runtime_package} ${kgc_exact_version}")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SUGGESTS "libfmt-dev (>= 9), pkg-config")
-set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION "graphics value types and their texts (development files)\nThe C++17 headers, the companion archive of the allocation-free text forms, the link name\n-lkorvane-graphics-common, and the CMake package and pkg-config files.")
+set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION "graphics value types and their texts (development files)\nThe C++17 headers, the companion archive of the allocation-free text\nforms, the link name -lkorvane-graphics-common, and the CMake package and\npkg-config files.")
 
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME gfxcommon)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${kgc_runtime_package} ${kgc_exact_version}, libc6 (>= 2.34), ${kgc_tools_cxx_runtime}")
-set(CPACK_COMPONENT_TOOLS_DESCRIPTION "decodes graphics values in logs and dumps\ngfxcommon decodes pixel formats, buffer usages, transforms, dataspaces, colour modes, colour\ntransforms and HDR formats, encodes their texts back, and annotates the values of known keys\nin a log as it copies it.")
+set(CPACK_COMPONENT_TOOLS_DESCRIPTION "decodes graphics values in logs and dumps\ngfxcommon decodes pixel formats, buffer usages, transforms, dataspaces,\ncolour modes, colour transforms and HDR formats, encodes their texts back,\nand annotates the values of known keys in a log as it copies it.")
+set(CPACK_DEBIAN_TOOLS_PACKAGE_RECOMMENDS bash-completion)
+
+# What Debian asks of every package: a machine-readable copyright file and a changelog, compressed,
+# in its documentation folder; the runtime's trigger that runs ldconfig, and the overrides of the
+# two tags that the fixed SONAME forces.
+set(kgc_debian "${PROJECT_BINARY_DIR}/debian")
+configure_file(cmake/debian/copyright.in "${kgc_debian}/copyright" @ONLY)
+set(kgc_component_packages runtime "${kgc_runtime_package}" development libkorvane-graphics-common-dev)
+if(TARGET gfxcommon)
+    list(APPEND kgc_component_packages tools gfxcommon)
+endif()
+while(kgc_component_packages)
+    list(POP_FRONT kgc_component_packages kgc_component CPACK_PACKAGE_NAME_OF_PACKAGE)
+    configure_file(cmake/debian/changelog.in "${kgc_debian}/${kgc_component}/changelog" @ONLY)
+    execute_process(COMMAND gzip -9nf "${kgc_debian}/${kgc_component}/changelog" COMMAND_ERROR_IS_FATAL ANY)
+    install(FILES "${kgc_debian}/copyright" "${kgc_debian}/${kgc_component}/changelog.gz"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME_OF_PACKAGE}" COMPONENT ${kgc_component})
+endwhile()
+configure_file(cmake/debian/runtime.lintian-overrides.in "${kgc_debian}/${kgc_runtime_package}" COPYONLY)
+install(FILES "${kgc_debian}/${kgc_runtime_package}" DESTINATION "${CMAKE_INSTALL_DATADIR}/lintian/overrides"
+    COMPONENT runtime)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA "${PROJECT_SOURCE_DIR}/cmake/debian/triggers")
 
 include(CPack)
