@@ -11,8 +11,9 @@
 #if defined(KGC_CASE_FmtFlagSetOfNotAPackageEnumeration)
 #include <korvane/hardware/graphics/common/1.0/fmt.h>
 #endif
-#if defined(KGC_CASE_StdFormatFlagSetOfNotAPackageEnumeration) || \
-    defined(KGC_CASE_StdFormatSixtyFourBitsForTransform) || defined(KGC_CASE_FormatWithoutExperimentalLibrary)
+#if defined(KGC_CASE_StdFormatFlagSetOfNotAPackageEnumeration) ||                                                 \
+    defined(KGC_CASE_StdFormatSixtyFourBitsForTransform) || defined(KGC_CASE_FormatWithoutExperimentalLibrary) || \
+    defined(KGC_CASE_FormatWithoutFormatHeader)
 #include <korvane/hardware/graphics/common/1.0/format.h>
 #endif
 
@@ -62,13 +63,14 @@ void wrongCall() {
     char buffer[64];
     toChars(buffer, buffer + sizeof buffer, Hdr::HLG);
     int text = 0;
-#elif defined(KGC_CASE_IgnoredText)                       // an ignored text
+#elif defined(KGC_CASE_IgnoredText)         // an ignored text
     toString(Hdr::HLG);
     int text = 0;
-#elif defined(KGC_CASE_IgnoredParseResult)                // an ignored parse result
+#elif defined(KGC_CASE_IgnoredParseResult)  // an ignored parse result
     parseFlagSet<Hdr>("HLG");
     int text = 0;
-#elif defined(KGC_CASE_FormatWithoutExperimentalLibrary)  // the #error of format.h is the one error
+#elif defined(KGC_CASE_FormatWithoutExperimentalLibrary) || \
+    defined(KGC_CASE_FormatWithoutFormatHeader)  // the #error of format.h is the one error
     int text = 0;
 #endif
     static_cast<void>(text);

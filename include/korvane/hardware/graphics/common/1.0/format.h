@@ -19,6 +19,9 @@
 
 #if __cplusplus < 202002L
 #error "korvane/hardware/graphics/common/1.0/format.h needs C++20 (std::format): compile with -std=c++20"
+#elif defined(__has_include) && !__has_include(<format>)
+#error \
+    "korvane/hardware/graphics/common/1.0/format.h needs <format>, which this standard library lacks (libstdc++ has it from GCC 13): use fmt.h here, or clang++ -stdlib=libc++ with a library built for libc++ (the clang-libcxx preset)"
 #else
 
 #include <format>
