@@ -118,14 +118,12 @@ std::string_view flagSetText(UnsignedBits<E> bits, char* room) {
 // so that a program links the objects of what it calls and no more; without them (the page, the
 // Python package) every form of every type is compiled at once.
 #define KGC_INSTANTIATE_appendSingleValueText(Enum) template void appendSingleValueText<Enum>(std::string&, Enum);
-#define KGC_INSTANTIATE_appendFlagSetText(Enum) \
-    template void appendFlagSetText<Enum>(std::string&, UnsignedBits<Enum>);
+#define KGC_INSTANTIATE_appendFlagSetText(Enum) template void appendFlagSetText<Enum>(std::string&, UnsignedBits<Enum>);
 #define KGC_INSTANTIATE_singleValueTextToChars(Enum) \
     template std::to_chars_result singleValueTextToChars<Enum>(char*, char*, Enum);
 #define KGC_INSTANTIATE_flagSetTextToChars(Enum) \
     template std::to_chars_result flagSetTextToChars<Enum>(char*, char*, UnsignedBits<Enum>);
-#define KGC_INSTANTIATE_writeFlagSetText(Enum) \
-    template void writeFlagSetText<Enum>(std::ostream&, UnsignedBits<Enum>);
+#define KGC_INSTANTIATE_writeFlagSetText(Enum) template void writeFlagSetText<Enum>(std::ostream&, UnsignedBits<Enum>);
 #define KGC_INSTANTIATE_singleValueText(Enum) template std::string_view singleValueText<Enum>(Enum, char*);
 #define KGC_INSTANTIATE_flagSetText(Enum) template std::string_view flagSetText<Enum>(UnsignedBits<Enum>, char*);
 
@@ -134,14 +132,11 @@ std::string_view flagSetText(UnsignedBits<E> bits, char* room) {
 #define KGC_INSTANTIATE(form, Enum) KGC_INSTANTIATE_ONE(form, Enum)
 KGC_INSTANTIATE(KGC_TEXT_FORM, KGC_TEXT_TYPE)
 #else
-#define KORVANE_GFX_V1_0_COMPILE_TEXTS(Enum, LIST, KIND) \
-    KGC_INSTANTIATE_appendSingleValueText(Enum)          \
-    KGC_INSTANTIATE_appendFlagSetText(Enum)              \
-    KGC_INSTANTIATE_singleValueTextToChars(Enum)         \
-    KGC_INSTANTIATE_flagSetTextToChars(Enum)             \
-    KGC_INSTANTIATE_writeFlagSetText(Enum)               \
-    KGC_INSTANTIATE_singleValueText(Enum)                \
-    KGC_INSTANTIATE_flagSetText(Enum)
+#define KORVANE_GFX_V1_0_COMPILE_TEXTS(Enum, LIST, KIND)                                      \
+    KGC_INSTANTIATE_appendSingleValueText(Enum) KGC_INSTANTIATE_appendFlagSetText(Enum)       \
+        KGC_INSTANTIATE_singleValueTextToChars(Enum) KGC_INSTANTIATE_flagSetTextToChars(Enum) \
+            KGC_INSTANTIATE_writeFlagSetText(Enum) KGC_INSTANTIATE_singleValueText(Enum)      \
+                KGC_INSTANTIATE_flagSetText(Enum)
 KORVANE_GFX_V1_0_TYPES(KORVANE_GFX_V1_0_COMPILE_TEXTS)
 #undef KORVANE_GFX_V1_0_COMPILE_TEXTS
 #endif
