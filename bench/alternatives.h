@@ -4,13 +4,16 @@
 //   - switchText: a `switch` per type returning std::string (generated from the member tables by
 //     generate_switch.cpp), std::to_chars for unnamed values;
 //   - loopText: a loop over the members with `reserve`, appends, and std::to_chars for numbers;
+//   - bufferedLoopText: the same loop written into a stack buffer, then one string;
 //   - hexText / fmtHexText: std::to_chars into a buffer then std::string, and fmt::format with a
 //     compiled format string.
 
 #ifndef KORVANE_GRAPHICS_COMMON_BENCH_ALTERNATIVES_H
 #define KORVANE_GRAPHICS_COMMON_BENCH_ALTERNATIVES_H
 
+#include <algorithm>
 #include <charconv>
+#include <cstddef>
 #include <string>
 #include <type_traits>
 
@@ -73,6 +76,37 @@ std::string loopText(gfx::Bits<E> bits) {
     out.append(buffer, writeHex(buffer, set));
     out += ')';
     return out;
+}
+
+// The careful loop: the same walk over the members, written into a stack buffer with no bounds to
+// check (room for every member, the leftover and the echo), then one string of the text's size.
+template <typename E>
+std::string bufferedLoopText(gfx::Bits<E> bits) {
+    using U = gfx::UnsignedBits<E>;
+    constexpr std::size_t kRoom = [] {
+        std::size_t room = 2 * (2 + 2 * sizeof(U)) + 3 + 3;
+        for (const auto& member : gfx::members<E>()) room += member.name.size() + 3;
+        return room;
+    }();
+    const auto set = static_cast<U>(bits);
+    char buffer[kRoom];
+    char* out = buffer;
+    U named = 0;
+    for (const auto& member : gfx::members<E>()) {
+        const auto value = static_cast<U>(member.value);
+        if ((set & value) != value) continue;
+        if (out != buffer) out = std::copy_n(" | ", 3, out);
+        out = std::copy(member.name.begin(), member.name.end(), out);
+        named = static_cast<U>(named | value);
+    }
+    if (set != named) {
+        if (out != buffer) out = std::copy_n(" | ", 3, out);
+        out = writeHex(out, static_cast<U>(set & ~named));
+    }
+    out = std::copy_n(" (", 2, out);
+    out = writeHex(out, set);
+    *out++ = ')';
+    return std::string(buffer, out);
 }
 
 }  // namespace alternatives

@@ -130,6 +130,7 @@ Workload flagSets(std::string name, std::vector<Bits<E>> list) {
         std::move(name),
         values->size(),
         {library, returning("loop+to_chars", values, [](Bits<E> v) { return alternatives::loopText<E>(v); }),
+         returning("loop+buffer", values, [](Bits<E> v) { return alternatives::bufferedLoopText<E>(v); }),
          returning("baseline", values, [](Bits<E> v) { return baseline::flagSetText<E>(v); }), floorReturning(texts)}};
 }
 
