@@ -57,8 +57,7 @@ file(REMOVE_RECURSE "${WORK_DIR}")
 # The source header and the filled-in one of the same second, as a clone configured and installed at
 # once gives them: the install must still carry the filled-in one.
 set(standard_library_header "include/korvane/hardware/graphics/common/1.0/detail/standard_library.h")
-string(TIMESTAMP now "%s" UTC)
-run(touch -d "@${now}" "${SOURCE_DIR}/${standard_library_header}" "${BUILD_DIR}/installed/standard_library.h")
+run(touch -r "${SOURCE_DIR}/${standard_library_header}" "${BUILD_DIR}/installed/standard_library.h")
 if(PACKAGES)
     run(cpack -G DEB -B "${WORK_DIR}/packages" --config "${BUILD_DIR}/CPackConfig.cmake")
     file(GLOB debs "${WORK_DIR}/packages/*.deb")
