@@ -45,7 +45,9 @@ def main():
           (" | now - before | now / before |" if len(builds) == 2 else " |"))
     print("|---|---|---|" + "---|" * (len(builds) + (2 if len(builds) == 2 else 0)))
     for harness, index, workloads in (("lean", 1, None), ("count", 2, COUNT_WORKLOADS)):
-        for workload, impl in entries(builds[-1][index], workloads):
+        # What every build has: an implementation added since the other build has no before.
+        common = set.intersection(*(set(entries(build[index], workloads)) for build in builds))
+        for workload, impl in (entry for entry in entries(builds[-1][index], workloads) if entry in common):
             counts = [instructions_per_item(build[index], workload, impl, args.runs) for build in builds]
             cells = " | ".join(f"{n:.1f}" for n in counts)
             if len(counts) == 2:
