@@ -21,21 +21,97 @@ namespace {
 // the one path for hex text.
 constexpr auto kNewString = [](const char* text, std::size_t size) { return std::string(text, size); };
 
+// The string of a member's name: a name that fits the string's inline buffer is copied with a copy
+// of constant size for its length, as a string made from a literal is (no library call).
+struct NewNameString {
+    [[gnu::always_inline]] std::string operator()(const char* text, std::size_t size) const {
+        switch (size) {
+#define KORVANE_GFX_V1_0_NAME_STRING(n) \
+    case n:                             \
+        return std::string(text, n);
+            KORVANE_GFX_V1_0_NAME_STRING(1)
+            KORVANE_GFX_V1_0_NAME_STRING(2)
+            KORVANE_GFX_V1_0_NAME_STRING(3)
+            KORVANE_GFX_V1_0_NAME_STRING(4)
+            KORVANE_GFX_V1_0_NAME_STRING(5)
+            KORVANE_GFX_V1_0_NAME_STRING(6)
+            KORVANE_GFX_V1_0_NAME_STRING(7)
+            KORVANE_GFX_V1_0_NAME_STRING(8)
+            KORVANE_GFX_V1_0_NAME_STRING(9)
+            KORVANE_GFX_V1_0_NAME_STRING(10)
+            KORVANE_GFX_V1_0_NAME_STRING(11)
+            KORVANE_GFX_V1_0_NAME_STRING(12)
+            KORVANE_GFX_V1_0_NAME_STRING(13)
+            KORVANE_GFX_V1_0_NAME_STRING(14)
+            KORVANE_GFX_V1_0_NAME_STRING(15)
+#undef KORVANE_GFX_V1_0_NAME_STRING
+            default:
+                return {text, size};
+        }
+    }
+};
+constexpr NewNameString kNewNameString;
+
 constexpr auto kNewHexString = [](auto bits) { return details::toHexString(bits, true); };
+
+// The single-value text: the name of the first member with the value, from the tables, else the
+// hex text.
+template <typename E>
+std::string singleValueString(E value) {
+    return detail::withSingleValueText<EnumInfo<E>>(value, kNewNameString, kNewHexString);
+}
+
+// The same, kept out of line so that the switch below needs no stack frame of its own (a tail call
+// reaches it).
+template <typename E>
+[[gnu::noinline]] std::string tableSingleValueString(E value) {
+    return detail::withSingleValueText<EnumInfo<E>>(value, kNewNameString, kNewHexString);
+}
+
+// A code type's members have values of their own (no aliases), so the values that the tables do not
+// index directly (PixelFormat's four-character codes) take a switch, each case a string of constant
+// size, as a generated switch would: one comparison tree, no probe. A type whose members the tables
+// all index directly needs none.
+#define KORVANE_GFX_V1_0_NAME_CASE(name, value) \
+    case static_cast<U>(E::name):               \
+        return std::string(#name, sizeof(#name) - 1);
+#define KORVANE_GFX_V1_0_SINGLE_VALUE_Codes(Enum, LIST)                                                    \
+    template <>                                                                                            \
+    std::string singleValueString<Enum>(Enum value) {                                                      \
+        using E = Enum;                                                                                    \
+        using U = UnsignedBits<E>;                                                                         \
+        if constexpr (detail::kTable<EnumInfo<E>>.largest < detail::CompiledTable<EnumInfo<E>>::kDirect) { \
+            return detail::withSingleValueText<EnumInfo<E>>(value, kNewNameString, kNewHexString);         \
+        }                                                                                                  \
+        const auto bits = static_cast<U>(value);                                                           \
+        if (bits < detail::CompiledTable<EnumInfo<E>>::kDirect) return tableSingleValueString(value);      \
+        switch (bits) {                                                                                    \
+            LIST(KORVANE_GFX_V1_0_NAME_CASE)                                                               \
+            default:                                                                                       \
+                return details::toHexString(bits, true);                                                   \
+        }                                                                                                  \
+    }
+#define KORVANE_GFX_V1_0_SINGLE_VALUE_BitSet(Enum, LIST)
+#define KORVANE_GFX_V1_0_SINGLE_VALUE(Enum, LIST, KIND) KORVANE_GFX_V1_0_SINGLE_VALUE_##KIND(Enum, LIST)
+KORVANE_GFX_V1_0_TYPES(KORVANE_GFX_V1_0_SINGLE_VALUE)
+#undef KORVANE_GFX_V1_0_SINGLE_VALUE
+#undef KORVANE_GFX_V1_0_SINGLE_VALUE_BitSet
+#undef KORVANE_GFX_V1_0_SINGLE_VALUE_Codes
+#undef KORVANE_GFX_V1_0_NAME_CASE
 
 }  // namespace
 
 // A type defined here must be in the one list of types, from which its member table comes. The
 // argument type is spelled as the exported signature has it (no alias), so that the debug
 // information the ABI check reads describes the interface itself.
-#define KORVANE_GFX_V1_0_DEFINE_TO_STRING(Enum, Bits)                                         \
-    static_assert(isPackageEnum<Enum>, "list " #Enum " in KORVANE_GFX_V1_0_TYPES");           \
-    std::string toString(Enum value) {                                                        \
-        return detail::withSingleValueText<EnumInfo<Enum>>(value, kNewString, kNewHexString); \
-    }                                                                                         \
-    template <>                                                                               \
-    std::string toString<Enum>(Bits bits) {                                                   \
-        return detail::withFlagSetText<EnumInfo<Enum>>(bits, kNewString);                     \
+#define KORVANE_GFX_V1_0_DEFINE_TO_STRING(Enum, Bits)                               \
+    static_assert(isPackageEnum<Enum>, "list " #Enum " in KORVANE_GFX_V1_0_TYPES"); \
+    std::string toString(Enum value) {                                              \
+        return singleValueString(value);                                            \
+    }                                                                               \
+    template <>                                                                     \
+    std::string toString<Enum>(Bits bits) {                                         \
+        return detail::withFlagSetText<EnumInfo<Enum>>(bits, kNewString);           \
     }
 
 KORVANE_GFX_V1_0_DEFINE_TO_STRING(PixelFormat, int)
