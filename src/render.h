@@ -72,16 +72,16 @@ constexpr std::size_t slowFlagSetText(UnsignedBits<typename Info::Type> set, cha
             }
             size += kSeparatorSize;
         }
-        if (out != nullptr) hardware::detail::writeHex(out + size, leftover);
-        size += hardware::detail::hexLength(leftover);
+        if (out != nullptr) hardware::internal::writeHex(out + size, leftover);
+        size += hardware::internal::hexLength(leftover);
     }
     if (out != nullptr) {
         out[size] = ' ';
         out[size + 1] = '(';
-        hardware::detail::writeHex(out + size + 2, set);
-        out[size + 2 + hardware::detail::hexLength(set)] = ')';
+        hardware::internal::writeHex(out + size + 2, set);
+        out[size + 2 + hardware::internal::hexLength(set)] = ')';
     }
-    return size + 2 + hardware::detail::hexLength(set) + 1;
+    return size + 2 + hardware::internal::hexLength(set) + 1;
 }
 
 template <typename Info>
@@ -258,7 +258,7 @@ struct CompiledTable {
 
     // A buffer for writeUnnamedFlagSet: the longest text and a block to spare.
     static constexpr std::size_t kBufferSize =
-        longestTextSize(kPools.names, hardware::detail::kMaxHexLength<UnsignedBits<typename Info::Type>>) + kBlock;
+        longestTextSize(kPools.names, hardware::internal::kMaxHexLength<UnsignedBits<typename Info::Type>>) + kBlock;
 };
 
 template <typename Info>
@@ -362,9 +362,9 @@ decltype(auto) withSingleValueText(typename Info::Type value, Sink&& sink, Numbe
 template <typename Info, typename Sink>
 decltype(auto) withSingleValueText(typename Info::Type value, Sink&& sink) {
     return withSingleValueText<Info>(value, sink, [&](UnsignedBits<typename Info::Type> bits) -> decltype(auto) {
-        char hex[hardware::detail::kMaxHexLength<UnsignedBits<typename Info::Type>>];
+        char hex[hardware::internal::kMaxHexLength<UnsignedBits<typename Info::Type>>];
         return sink(static_cast<const char*>(hex),
-                    static_cast<std::size_t>(hardware::detail::writeHex(hex, bits) - hex));
+                    static_cast<std::size_t>(hardware::internal::writeHex(hex, bits) - hex));
     });
 }
 
@@ -613,11 +613,11 @@ inline char* writeUnnamedFlagSet(UnsignedBits<typename Info::Type> set, char* ro
             std::memcpy(out, kSeparator, kSeparatorSize);
             out += kSeparatorSize;
         }
-        out = hardware::detail::writeHex(out, leftover);
+        out = hardware::internal::writeHex(out, leftover);
     }
     *out++ = ' ';
     *out++ = '(';
-    out = hardware::detail::writeHex(out, set);
+    out = hardware::internal::writeHex(out, set);
     *out++ = ')';
     return out;
 }

@@ -79,7 +79,7 @@ std::to_chars_result singleValueTextToChars(char* first, char* last, E value) {
                 return std::to_chars_result{copyBlocks<longestName<Info>()>(first, text, size), std::errc{}};
             },
             [first](UnsignedBits<E> bits) {
-                return std::to_chars_result{hardware::detail::writeHex(first, bits), std::errc{}};
+                return std::to_chars_result{hardware::internal::writeHex(first, bits), std::errc{}};
             });
     }
     return withSingleValueText<Info>(value, CopyTo{first, last});
@@ -102,7 +102,7 @@ std::string_view singleValueText(E value, char* room) {
     return withSingleValueText<EnumInfo<E>>(
         value, [](const char* text, std::size_t size) { return std::string_view(text, size); },
         [room](UnsignedBits<E> bits) {
-            return std::string_view(room, static_cast<std::size_t>(hardware::detail::writeHex(room, bits) - room));
+            return std::string_view(room, static_cast<std::size_t>(hardware::internal::writeHex(room, bits) - room));
         });
 }
 

@@ -307,7 +307,7 @@ PyMethodDef kFastTexts[] = {
 }  // namespace
 
 PYBIND11_MODULE(_native, module) {
-    module.doc() = "The library's texts and the gfxcommon command's rooms; see the gfxcommon package.";
+    module.doc() = "The library's texts and the gfxcommon command's sources; see the gfxcommon package.";
     module.def("types", &types, "Every type: name, kind, whether 64-bit, and its (name, bits) members.");
     module.def(
         "register", [](std::vector<py::object> classes) { registered = std::move(classes); }, py::arg("classes"),

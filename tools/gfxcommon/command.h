@@ -1,5 +1,5 @@
 // The gfxcommon command: its table of commands and options, and the decoded forms it writes. The
-// rooms it is built from are types.h (the package's types by index), values.h (what a user typed),
+// sources it is built from are types.h (the package's types by index), values.h (what a user typed),
 // fields.h (the field view), annotate.h (values in a log line), json.h and io.h.
 
 #ifndef KORVANE_GRAPHICS_COMMON_TOOLS_GFXCOMMON_COMMAND_H

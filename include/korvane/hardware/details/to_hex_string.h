@@ -27,8 +27,8 @@
 #include <type_traits>
 
 // The hex writer behind toHexString and the texts: the library's internals, free to change and
-// used by nothing outside it.
-namespace korvane::hardware::detail {
+// used by nothing outside it (the public names are those of `details` below).
+namespace korvane::hardware::internal {
 
 // The unsigned type whose bit pattern is printed for an integral type T.
 template <typename T>
@@ -110,26 +110,26 @@ constexpr char* writeHex(char* out, U bits, bool prefix = true) noexcept {
 // for each length: no library call for the copy, as a string made from a literal has none.
 inline std::string shortString(const char* text, std::size_t size) {
     switch (size) {
-#define KORVANE_HARDWARE_DETAIL_SHORT_STRING(n) \
+#define KORVANE_HARDWARE_INTERNAL_SHORT_STRING(n) \
     case n:                                     \
         return std::string(text, n);
-        KORVANE_HARDWARE_DETAIL_SHORT_STRING(1)
-        KORVANE_HARDWARE_DETAIL_SHORT_STRING(2)
-        KORVANE_HARDWARE_DETAIL_SHORT_STRING(3)
-        KORVANE_HARDWARE_DETAIL_SHORT_STRING(4)
-        KORVANE_HARDWARE_DETAIL_SHORT_STRING(5)
-        KORVANE_HARDWARE_DETAIL_SHORT_STRING(6)
-        KORVANE_HARDWARE_DETAIL_SHORT_STRING(7)
-        KORVANE_HARDWARE_DETAIL_SHORT_STRING(8)
-        KORVANE_HARDWARE_DETAIL_SHORT_STRING(9)
-        KORVANE_HARDWARE_DETAIL_SHORT_STRING(10)
-#undef KORVANE_HARDWARE_DETAIL_SHORT_STRING
+        KORVANE_HARDWARE_INTERNAL_SHORT_STRING(1)
+        KORVANE_HARDWARE_INTERNAL_SHORT_STRING(2)
+        KORVANE_HARDWARE_INTERNAL_SHORT_STRING(3)
+        KORVANE_HARDWARE_INTERNAL_SHORT_STRING(4)
+        KORVANE_HARDWARE_INTERNAL_SHORT_STRING(5)
+        KORVANE_HARDWARE_INTERNAL_SHORT_STRING(6)
+        KORVANE_HARDWARE_INTERNAL_SHORT_STRING(7)
+        KORVANE_HARDWARE_INTERNAL_SHORT_STRING(8)
+        KORVANE_HARDWARE_INTERNAL_SHORT_STRING(9)
+        KORVANE_HARDWARE_INTERNAL_SHORT_STRING(10)
+#undef KORVANE_HARDWARE_INTERNAL_SHORT_STRING
         default:
             return {text, size};
     }
 }
 
-}  // namespace korvane::hardware::detail
+}  // namespace korvane::hardware::internal
 
 namespace korvane::hardware::details {
 
@@ -137,20 +137,20 @@ namespace korvane::hardware::details {
 // the value is non-zero, the bare digits otherwise; 0 gives "0". Never locale-dependent.
 template <typename T, typename = std::enable_if_t<std::is_integral<T>::value, T>>
 [[nodiscard]] std::string toHexString(T value, bool prefix = true) {
-    const auto bits = static_cast<detail::HexBits<T>>(value);
-    char buffer[detail::kMaxHexLength<detail::HexBits<T>>];
-    return detail::shortString(buffer, static_cast<std::size_t>(detail::writeHex(buffer, bits, prefix) - buffer));
+    const auto bits = static_cast<internal::HexBits<T>>(value);
+    char buffer[internal::kMaxHexLength<internal::HexBits<T>>];
+    return internal::shortString(buffer, static_cast<std::size_t>(internal::writeHex(buffer, bits, prefix) - buffer));
 }
 
 // The most characters toHexString can give for T: the room writeHexText needs.
 template <typename T, typename = std::enable_if_t<std::is_integral<T>::value, T>>
-inline constexpr std::size_t kHexTextSize = detail::kMaxHexLength<detail::HexBits<T>>;
+inline constexpr std::size_t kHexTextSize = internal::kMaxHexLength<internal::HexBits<T>>;
 
 // Writes toHexString(value, prefix) at `out`, which has room for kHexTextSize<T> characters, and
 // returns the end of the text: the same text with no string made (header-only, nothing exported).
 template <typename T, typename = std::enable_if_t<std::is_integral<T>::value, T>>
 constexpr char* writeHexText(char* out, T value, bool prefix = true) noexcept {
-    return detail::writeHex(out, static_cast<detail::HexBits<T>>(value), prefix);
+    return internal::writeHex(out, static_cast<internal::HexBits<T>>(value), prefix);
 }
 
 // Only these two instantiations live in (and are exported by) the shared object; any other is
@@ -159,6 +159,6 @@ extern template KORVANE_GFX_EXPORT std::string toHexString<int, int>(int value, 
 extern template KORVANE_GFX_EXPORT std::string toHexString<unsigned long long, unsigned long long>(
     unsigned long long value, bool prefix);
 
-}  // namespace korvane::hardware::details
+}  // namespace korvane::hardware::internals
 
 #endif  // KORVANE_HARDWARE_DETAILS_TO_HEX_STRING_H

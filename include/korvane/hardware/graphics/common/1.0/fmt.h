@@ -30,7 +30,7 @@ struct fmt::formatter<E, char, std::enable_if_t<korvane::hardware::graphics::com
     template <typename FormatContext>
     auto format(E value, FormatContext& context) const -> decltype(context.out()) {
         namespace gfx = korvane::hardware::graphics::common::V1_0;
-        char room[korvane::hardware::detail::kMaxHexLength<gfx::UnsignedBits<E>>];
+        char room[korvane::hardware::internal::kMaxHexLength<gfx::UnsignedBits<E>>];
         const std::string_view text = gfx::detail::singleValueText(value, room);
         return fmt::formatter<fmt::string_view>::format(fmt::string_view(text.data(), text.size()), context);
     }

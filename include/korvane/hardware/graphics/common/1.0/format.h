@@ -41,7 +41,7 @@ template <typename E>
 struct SingleValueFormatter : std::formatter<std::string_view, char> {
     template <typename FormatContext>
     auto format(const E& value, FormatContext& context) const {
-        char room[hardware::detail::kMaxHexLength<UnsignedBits<E>>];
+        char room[hardware::internal::kMaxHexLength<UnsignedBits<E>>];
         return std::formatter<std::string_view, char>::format(singleValueText(value, room), context);
     }
 };

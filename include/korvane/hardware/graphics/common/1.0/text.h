@@ -66,7 +66,7 @@ template <typename E>
 constexpr std::size_t longestTextOf() {
     static_assert(isPackageEnum<E>, "kLongestTextSize<E>: E must be one of the package's enumerations");
     if constexpr (isPackageEnum<E>) {
-        return longestTextSize(kPiecesSize<E>, hardware::detail::kMaxHexLength<UnsignedBits<E>>);
+        return longestTextSize(kPiecesSize<E>, hardware::internal::kMaxHexLength<UnsignedBits<E>>);
     } else {
         return 0;
     }
