@@ -111,7 +111,7 @@ constexpr char* writeHex(char* out, U bits, bool prefix = true) noexcept {
 inline std::string shortString(const char* text, std::size_t size) {
     switch (size) {
 #define KORVANE_HARDWARE_INTERNAL_SHORT_STRING(n) \
-    case n:                                     \
+    case n:                                       \
         return std::string(text, n);
         KORVANE_HARDWARE_INTERNAL_SHORT_STRING(1)
         KORVANE_HARDWARE_INTERNAL_SHORT_STRING(2)
@@ -159,6 +159,6 @@ extern template KORVANE_GFX_EXPORT std::string toHexString<int, int>(int value, 
 extern template KORVANE_GFX_EXPORT std::string toHexString<unsigned long long, unsigned long long>(
     unsigned long long value, bool prefix);
 
-}  // namespace korvane::hardware::internals
+}  // namespace korvane::hardware::details
 
 #endif  // KORVANE_HARDWARE_DETAILS_TO_HEX_STRING_H
