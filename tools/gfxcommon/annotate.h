@@ -1,15 +1,10 @@
-// The annotator: finds the values of known keys in a line of a log and decodes them in place.
-//
-// A key is the whole word before '=' or ':' (letters, digits, '_', '-', '.', "->" and "::"),
-// optionally quoted, with spaces or tabs on either side of the separator. It names a key when the
-// whole word, or the part after its last '.', "->" or "::" (a path: "layer.format", "buf->usage"),
-// equals the key ignoring case, '_' and '-': "color_transform" and "COLOR-TRANSFORM" are
-// "colorTransform", while "my-usage" and "gpu-usage" name nothing. The value is the whole token that
-// follows, optionally quoted; it ends at white space, one of , ; ) ] } | > & or a quote, or the end
-// of the line, and is a value only when all of it reads as a number of the key's type. For a bit-set
-// type, numbers joined by '|' are one value ("usage=0x100|0x3" is 0x103). After the value (and its
-// closing quote) goes " [gfx: TEXT]", TEXT being the short field view. A value that already carries
-// its annotation is left as it is, so annotating twice changes nothing.
+// The annotator: finds the values of known keys in a line of a log and decodes them in place, as
+// `gfxcommon annotate` and the page and the Python package do. What counts as a key, a value and an
+// annotation is stated once, in the command's help tables (command.cpp, which write --help, the
+// manual page and the reference of docs/command.md) and in docs/command.md; this code is held to
+// them by tests/tools/gfxcommon_test.py and the annotate fuzzer. Here: the key table and its
+// lookup, the scan for separators (a block at a time where the processor lets it), the reading of a
+// value's token, and the cache of annotations already made.
 
 #ifndef KORVANE_GRAPHICS_COMMON_TOOLS_GFXCOMMON_ANNOTATE_H
 #define KORVANE_GRAPHICS_COMMON_TOOLS_GFXCOMMON_ANNOTATE_H

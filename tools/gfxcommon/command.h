@@ -30,6 +30,9 @@ void writeDecoded(JsonWriter& json, View view, std::size_t type, std::string_vie
 // tables as --help.
 std::string manualPage();
 std::string bashCompletion();
+// The command's reference in Markdown (commands, values, annotate keys, options, exit status), from
+// the same tables, for docs/command.md.
+std::string markdownReference();
 
 // Runs the command on the process's standard streams; returns its exit status: 0, 1 for a failed
 // read or write (which stops it at once), 2 for bad usage or input (each bad value is reported and
