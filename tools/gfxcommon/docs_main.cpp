@@ -45,8 +45,8 @@ std::optional<std::string> spliced(const std::string& document) {
 }
 
 bool differs(const char* path) {
-    static_cast<void>(std::fprintf(
-        stderr, "%s differs from what the command's tables give: build the update-docs target\n", path));
+    static_cast<void>(
+        std::fprintf(stderr, "%s differs from what the command's tables give: build the update-docs target\n", path));
     return false;
 }
 
