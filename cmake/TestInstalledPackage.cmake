@@ -169,6 +169,37 @@ run("${COMPILER}" ${plain_flags} -std=c++17 "-I${prefix}/include" "${SOURCE_DIR}
 run("${plain}")
 message(STATUS "consumer (-lkorvane-graphics-common alone):\n${last_output}")
 
+# The debuggers' printers load by themselves from the install: through gdb.h's entry in the program,
+# and, without it, through the shared object's own auto-load script. Outside /usr gdb is told where
+# the install's scripts are and that they are safe, as gdb.h says.
+find_program(gdb_program gdb)
+if(gdb_program)
+    set(debuggee "${WORK_DIR}/debuggee")
+    set(auto_load "${prefix}/share/gdb/auto-load")
+    # Unpacked elsewhere than /usr, the packages' own auto-load script (which names /usr) has
+    # nothing to load: only the program's entry is tried there.
+    set(routes entry object)
+    if(PACKAGES AND NOT "$ENV{CI}" STREQUAL "true")
+        set(routes entry)
+    endif()
+    foreach(route IN LISTS routes)
+        set(defines "")
+        if(route STREQUAL "object")
+            set(defines -DKORVANE_GFX_V1_0_NO_GDB_SCRIPT)
+        endif()
+        run("${COMPILER}" ${plain_flags} ${defines} -g -O0 -std=c++17 "-I${prefix}/include"
+            "${SOURCE_DIR}/tests/debuggers/program.cpp" "-L${plain_libdir}" -lkorvane-graphics-common
+            "-Wl,-rpath,${plain_libdir}" -o "${debuggee}-${route}")
+        run("${gdb_program}" -batch -nx -iex "add-auto-load-safe-path ${WORK_DIR}" -iex "add-auto-load-safe-path ${auto_load}"
+            -iex "add-auto-load-scripts-directory ${auto_load}" -ex "break stop" -ex run -ex "frame 1"
+            -ex "print layer.usage" "${debuggee}-${route}")
+        if(NOT last_output MATCHES "\$1 = CPU_READ_OFTEN\|CPU_WRITE_OFTEN\|GPU_TEXTURE\|COMPOSER_OVERLAY \(0x933\)")
+            fail("gdb did not load the installed printers (${route}):\n${last_output}")
+        endif()
+    endforeach()
+    message(STATUS "gdb loads the installed printers through: ${routes}")
+endif()
+
 # A program built with the other standard library stops at one message that names the library the
 # install was built for, where this machine can compile for the other one at all.
 if(OTHER_LIBRARY_COMPILER)

@@ -1,0 +1,165 @@
+#!/usr/bin/env python3
+"""The debuggers' printers on live programs and a core file, in batch gdb and lldb: each printed
+line compared exactly, and every member and seeded random values of every type against the
+gfxcommon command's labels (the naming rule and the field view the printers port).
+
+    debuggers_test.py --o0 PROGRAM --o2 PROGRAM --printers DIR --gfxcommon PATH [--lldb LLDB]
+"""
+
+import argparse
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ARGS = None
+NS = "korvane::hardware::graphics::common::V1_0::"
+KEYS = {"PixelFormat": "format", "BufferUsage": "usage", "Transform": "transform", "Dataspace": "dataspace",
+        "ColorMode": "colorMode", "ColorTransform": "colorTransform", "Hdr": "hdr"}
+
+LAYER = ("{dataspace = Dataspace::DISPLAY_P3, usage = CPU_READ_OFTEN|CPU_WRITE_OFTEN|GPU_TEXTURE|COMPOSER_OVERLAY "
+         "(0x933), transform = none (0), hdr = 0x4, format = PixelFormat::RGBA_8888}")
+UNNAMED = "STANDARD_BT709|TRANSFER_LINEAR|RANGE_UNSPECIFIED (0x410000)"
+SPACES = "{Dataspace::V0_SRGB, " + UNNAMED + ", Dataspace::UNKNOWN}"
+
+
+def gdb(program, *commands, core=None):
+    """The lines gdb prints for `commands` that show a value ("$1 = ..."), its other lines dropped."""
+    line = ["gdb", "-batch", "-nx", "-iex", "set auto-load safe-path /",
+            "-iex", f"add-auto-load-scripts-directory {ARGS.printers}", "-iex", "set print address off",
+            "-iex", "set width 0"]
+    for command in commands:
+        line += ["-ex", command]
+    line += [program] + ([core] if core else [])
+    out = subprocess.run(line, capture_output=True, text=True, timeout=300).stdout
+    return [text.split(" = ", 1)[1] for text in out.splitlines() if text.startswith("$")]
+
+
+def lldb(program, *commands):
+    line = [ARGS.lldb, "-b", "-x", "-o", f"command script import {ARGS.printers}/korvane_gfx_printers.py"]
+    for command in commands:
+        line += ["-o", command]
+    out = subprocess.run(line + [program], capture_output=True, text=True, timeout=300).stdout
+    return out.splitlines()
+
+
+def labels(values):
+    """{(type, bits): what the command's annotate label calls the value}."""
+    lines = "".join(f"{KEYS[made]}={bits:#x}\n" for made, bits in values)
+    out = subprocess.run([ARGS.gfxcommon, "annotate"], input=lines, capture_output=True, text=True,
+                         check=True).stdout.splitlines()
+    return {value: line.split(" [gfx: ", 1)[1][:-1] for value, line in zip(values, out, strict=True)}
+
+
+def expected_shown(made, bits, label, codes):
+    """What the printers show, from the command's label: Type::NAME for a member that stands for the
+    value, the hex text of an unnamed code, the label and the hex of any other bit set."""
+    hexed = hex(bits) if bits else "0"
+    if label.startswith("unknown "):
+        return hexed
+    if "|" not in label and " " not in label and label != "none":
+        return f"{made}::{label}"
+    assert made not in codes, (made, bits, label)
+    return f"{label} ({hexed})"
+
+
+def sweep_values():
+    """Every member value and seeded random values of every type, as (type, bits)."""
+    sys.path.insert(0, ARGS.printers)
+    import korvane_gfx_members as members
+    import korvane_gfx_printers as printers
+
+    chooser = random.Random(20261221)
+    values, codes = [], set()
+    for name, kind, listed in members.TYPES:
+        if kind == "Codes":
+            codes.add(name)
+        width = 64 if name == "BufferUsage" else 32
+        values += [(name, printers.BY_NAME[name].value_of[member]) for member, _ in listed]
+        values += [(name, chooser.getrandbits(width) >> chooser.randrange(width)) for _ in range(60)]
+        values += [(name, 0), (name, (1 << width) - 1)]
+    return sorted(set(values)), codes
+
+
+class Gdb(unittest.TestCase):
+    def test_locals_members_vectors_arguments_and_references(self):
+        shown = gdb(ARGS.o0, "break stop", "run", "frame 1", "print layer", "print space", "print spaces", "frame 2",
+                    "print named", "print unnamed", "print/x unnamed", "print layer.hdr")
+        self.assertEqual(shown, ["(const Layer &) " + LAYER, UNNAMED, "std::vector of length 3, capacity 3 = " + SPACES,
+                                 "Dataspace::V0_SRGB", UNNAMED, "0x410000", "0x4"])
+
+    def test_an_optimized_program(self):
+        shown = gdb(ARGS.o2, "break stop", "run", "frame 1", "print layer", "print spaces")
+        self.assertEqual(shown, ["(const Layer &) " + LAYER, "std::vector of length 3, capacity 3 = " + SPACES])
+
+    def test_a_core_file(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            core = os.path.join(scratch, "core")
+            gdb(ARGS.o0, "break stop", "run", "frame 1", f"gcore {core}")
+            self.assertTrue(os.path.exists(core))
+            self.assertEqual(gdb(ARGS.o0, "frame 1", "print layer", "print spaces", core=core),
+                             ["(const Layer &) " + LAYER, "std::vector of length 3, capacity 3 = " + SPACES])
+
+    def test_the_flags_style_shows_the_library_texts(self):
+        shown = gdb(ARGS.o0, "set print korvane-style flags",
+                    f"print ({NS}Transform)5", f"print ({NS}Hdr)3", "set print korvane-style short",
+                    f"print ({NS}Transform)5")
+        self.assertEqual(shown, ["FLIP_H | ROT_90 (0x5)", "HLG", "FLIP_H|ROT_90 (0x5)"])
+
+    def test_other_types_keep_their_printing(self):
+        self.assertEqual(gdb(ARGS.o0, "print (int)5", "print observed"), ["5", "0"])
+
+    def test_every_member_and_random_values_are_the_commands_labels(self):
+        values, codes = sweep_values()
+        called = labels(values)
+        shown = gdb(ARGS.o0, *[f"print ({NS}{made})({bits:#x}{'ULL' if made == 'BufferUsage' else ''})"
+                               for made, bits in values])
+        expected = [expected_shown(made, bits, called[(made, bits)], codes) for made, bits in values]
+        differing = [(value, got, want) for value, got, want in zip(values, shown, expected) if got != want]
+        self.assertEqual(len(shown), len(values))
+        self.assertEqual(differing, [])
+
+
+class Lldb(unittest.TestCase):
+    def setUp(self):
+        if not ARGS.lldb or "NOTFOUND" in ARGS.lldb:
+            self.skipTest("no lldb here")
+
+    def test_frame_variables_and_raw(self):
+        out = lldb(ARGS.o0, "b stop", "run", "up", "frame variable layer space", "frame variable spaces", "up",
+                   "frame variable named", "frame variable --raw unnamed")
+        self.assertIn(f"(const Layer &) layer = 0x", "\n".join(out))
+        wanted = [LAYER.replace("{", "(").replace("}", ")"), f"(Space) space = {UNNAMED}",
+                  "  [0] = Dataspace::V0_SRGB", f"  [1] = {UNNAMED}", "  [2] = Dataspace::UNKNOWN",
+                  "(const Space) named = Dataspace::V0_SRGB", f"({NS}Dataspace) unnamed = 4259840"]
+        text = "\n".join(out)
+        for line in wanted:
+            self.assertIn(line, text)
+
+    def test_the_style_command_and_members(self):
+        values, codes = sweep_values()
+        values = [value for value in values if value[1] < (1 << 31)][:: 9]
+        called = labels(values)
+        out = lldb(ARGS.o0, "b stop", "run", *[f"expr -- ({NS}{made}){bits:#x}" for made, bits in values],
+                   "korvane-style flags", f"expr -- ({NS}Transform)5")
+        shown = [line.split(" = ", 1)[1] for line in out if line.startswith("(" + NS) and " $" in line]
+        expected = [expected_shown(made, bits, called[(made, bits)], codes) for made, bits in values]
+        self.assertEqual(shown, expected + ["FLIP_H | ROT_90 (0x5)"])
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    for option in ("--o0", "--o2", "--printers", "--gfxcommon"):
+        parser.add_argument(option, required=True)
+    parser.add_argument("--lldb", default=shutil.which("lldb-16") or shutil.which("lldb"),
+                        help="lldb to run (empty: none; its tests are skipped)")
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
