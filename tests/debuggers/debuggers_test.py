@@ -103,6 +103,14 @@ class Gdb(unittest.TestCase):
             self.assertEqual(gdb(ARGS.o0, "frame 1", "print layer", "print spaces", core=core),
                              ["(const Layer &) " + LAYER, "std::vector of length 3, capacity 3 = " + SPACES])
 
+    def test_the_documentation_transcript(self):
+        document = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs", "debugging.md")
+        with open(document, encoding="utf-8") as text:
+            block = text.read().split("```gdb\n", 1)[1].split("```", 1)[0].splitlines()
+        commands = [line[len("(gdb) "):] for line in block if line.startswith("(gdb) ")]
+        shown = [line.split(" = ", 1)[1] for line in block if line.startswith("$")]
+        self.assertEqual(gdb(ARGS.o0, "break stop", "run", "frame 1", *commands), shown)
+
     def test_the_flags_style_shows_the_library_texts(self):
         shown = gdb(ARGS.o0, "set print korvane-style flags",
                     f"print ({NS}Transform)5", f"print ({NS}Hdr)3", "set print korvane-style short",
