@@ -140,6 +140,36 @@ TEST(ParseNumber, TheNumberRules) {
     EXPECT_EQ(parseNumber<BufferUsage>("18446744073709551615ull").bits, ~0ULL);
 }
 
+// What the command's labels, the page and the debugger printers show reads back, and a piece whose
+// bits contradict its field is refused by name.
+TEST(ReadFlagSet, ReadsTheFieldViewsAndTheDebuggersNames) {
+    EXPECT_EQ(parseFlagSet<BufferUsage>("cpu_read unknown 0x1|CPU_WRITE_NEVER (0x1)"), 0x1ULL);
+    EXPECT_EQ(parseFlagSet<BufferUsage>("CPU_READ_NEVER|CPU_WRITE_NEVER|vendor 0x10000000 (0x10000000)"),
+              0x10000000ULL);
+    EXPECT_EQ(parseFlagSet<BufferUsage>("CPU_READ_OFTEN|vendor_hi 0xffff000000000000|other 0x400"),
+              0xffff000000000403ULL);
+    EXPECT_EQ(parseFlagSet<Dataspace>("STANDARD_UNSPECIFIED|TRANSFER_UNSPECIFIED|RANGE_UNSPECIFIED|low unknown 0x10"),
+              0x10);
+    EXPECT_EQ(parseFlagSet<Dataspace>("standard unknown 0x3f0000|TRANSFER_UNSPECIFIED (0x3f0000)"), 0x3f0000);
+    EXPECT_EQ(parseFlagSet<Transform>("none (0)"), 0);
+    EXPECT_EQ(parseFlagSet<Transform>("FLIP_H|other 0x8 (0x9)"), 9);
+    EXPECT_EQ(parseFlagSet<Hdr>("unknown 0x4"), 4);
+    EXPECT_EQ(parseFlagSet<Dataspace>("Dataspace::V0_SRGB"), 0x8810000);
+    EXPECT_EQ(parseFlagSet<Dataspace>("korvane::hardware::graphics::common::V1_0::Dataspace::V0_SRGB (0x8810000)"),
+              0x8810000);
+    EXPECT_EQ(parseValue<Hdr>("Hdr::HLG"), std::nullopt);  // a single value is a name as toString spells it
+
+    EXPECT_EQ(readFlagSet<BufferUsage>("vendor 0x1").error, ParseError::OutsideField);
+    EXPECT_EQ(readFlagSet<BufferUsage>("vendor 0x1").piece, "vendor 0x1");
+    EXPECT_EQ(readFlagSet<BufferUsage>("cpu_read unknown 0x10").error, ParseError::OutsideField);
+    EXPECT_EQ(readFlagSet<BufferUsage>("other 0xf").error, ParseError::OutsideField);
+    EXPECT_EQ(readFlagSet<BufferUsage>("colour 0x1").error, ParseError::UnknownName);
+    EXPECT_EQ(readFlagSet<BufferUsage>("unknown 0x1").error, ParseError::UnknownName);  // a code type's alone
+    EXPECT_EQ(readFlagSet<Dataspace>("Transform::FLIP_H").error, ParseError::UnknownName);
+    EXPECT_EQ(readFlagSet<Dataspace>("korvane::hardware::Dataspace::V0_SRGB").error, ParseError::UnknownName);
+    static_assert(parseFlagSet<BufferUsage>("vendor 0x10000000") == 0x10000000ULL, "usable in constant expressions");
+}
+
 TEST(ReadFlagSet, NamesThePieceAndTheReason) {
     const struct {
         std::string_view text;

@@ -164,6 +164,8 @@ def test_field_view_is_data():
 @pytest.mark.parametrize("made_type, text, value", [
     (g.Transform, "FLIP_H | ROT_90", 5), (g.Transform, "FLIP_H | ROT_90 (0x5)", 5), (g.Hdr, "HLG", 3),
     (g.Dataspace, "-1", 0xffffffff), (g.Dataspace, "0x8810000u", 0x8810000), (g.BufferUsage, "0x100|3", 0x103),
+    (g.BufferUsage, repr(g.BufferUsage(0x300)).split(".", 1)[1].split(":")[0], 0x300),
+    (g.BufferUsage, "cpu_read unknown 0x1|CPU_WRITE_NEVER (0x1)", 1), (g.Dataspace, "Dataspace::V0_SRGB", 0x8810000),
 ])
 def test_parse_reads_as_encode_does(made_type, text, value):
     parsed = g.parse(made_type, text)

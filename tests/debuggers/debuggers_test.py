@@ -129,6 +129,15 @@ class Gdb(unittest.TestCase):
         differing = [(value, got, want) for value, got, want in zip(values, shown, expected) if got != want]
         self.assertEqual(len(shown), len(values))
         self.assertEqual(differing, [])
+        # What the printers show, in both styles, reads back to the value through gfxcommon encode.
+        flags = gdb(ARGS.o0, "set print korvane-style flags",
+                    *[f"print ({NS}{made})({bits:#x}{'ULL' if made == 'BufferUsage' else ''})" for made, bits in values])
+        unread = []
+        for (made, bits), text in list(zip(values, shown)) + list(zip(values, flags)):
+            encoded = subprocess.run([ARGS.gfxcommon, "encode", made, text], capture_output=True, text=True)
+            if encoded.returncode != 0 or int(encoded.stdout.split()[0], 16) != bits:
+                unread.append((made, hex(bits), text, encoded.stdout + encoded.stderr))
+        self.assertEqual(unread, [])
 
 
 class Lldb(unittest.TestCase):

@@ -374,6 +374,19 @@ class AnnotateReadsLogsAsTheyAreWritten(unittest.TestCase):
         stripped = subprocess.run(["sed", r"s/ \[gfx: [^]]*\]//g"], input=once, capture_output=True, text=True).stdout
         self.assertEqual(stripped, log)
 
+    def test_encode_reads_the_labels_back_and_hints_at_the_separator(self):
+        for type_name, text, hexed in [("bufferusage", "cpu_read unknown 0x1|CPU_WRITE_NEVER (0x1)", "0x1"),
+                                       ("bufferusage", "CPU_READ_NEVER|CPU_WRITE_NEVER|vendor 0x10000000", "0x10000000"),
+                                       ("transform", "none (0)", "0"), ("hdr", "unknown 0x4", "0x4"),
+                                       ("dataspace", "Dataspace::V0_SRGB", "0x8810000")]:
+            status, out, err = run("encode", type_name, text)
+            self.assertEqual((status, out.split()[:1], err), (0, [hexed], ""), text)
+        status, _, err = run("encode", "bufferusage", "vendor 0x1")
+        self.assertEqual((status, err), (2, "gfxcommon: in 'vendor 0x1': 'vendor 0x1' names bits (0x1) outside its field\n"))
+        status, _, err = run("encode", "transform", "FLIP_H + ROT_90")
+        self.assertEqual(status, 2)
+        self.assertIn("as in 'FLIP_H | ROT_90'", err)
+
     def test_alike_values_read_alike_by_the_naming_rule(self):
         # A member names a value only when it stands for the whole value; a field's code, a mask, a
         # bit position or a flag beside fields of codes never does.

@@ -50,7 +50,10 @@ Reading readTextOf(std::size_t type, std::string_view text) {
                     while (at < piece.size() && isBlank(piece[at])) ++at;
                     std::size_t end = at;
                     while (end < piece.size() && !isBlank(piece[end])) ++end;
-                    if (end > at) joined += (joined.empty() ? "" : " | ") + std::string(piece.substr(at, end - at));
+                    const std::string_view word = piece.substr(at, end - at);
+                    // A word of punctuation alone ("+", "&", ",") was meant as the separator.
+                    const bool separator = word.find_first_not_of("+&,;/") == std::string_view::npos;
+                    if (end > at && !separator) joined += (joined.empty() ? "" : " | ") + std::string(word);
                     at = end;
                 }
                 return {std::nullopt, "in " + whole + ": " + shown(piece) +
@@ -62,6 +65,9 @@ Reading readTextOf(std::size_t type, std::string_view text) {
                                       (elsewhere.empty() ? " (see 'gfxcommon list " + name + "')"
                                                          : " (it is a member of " + elsewhere + ")")};
         }
+        case gfx::ParseError::OutsideField:
+            return {std::nullopt, "in " + whole + ": " + shown(reading.piece) + " names bits (" +
+                                      toHexString(reading.bits, true) + ") outside its field"};
         case gfx::ParseError::NotANumber:
         case gfx::ParseError::OutOfRange:
         case gfx::ParseError::None:

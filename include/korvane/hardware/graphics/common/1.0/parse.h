@@ -11,6 +11,8 @@
 //   parseNumber<Dataspace>("-1");                  // bits 0xffffffff
 //   parseNumber<Hdr>("0x100000000").error;         // ParseError::OutOfRange
 //   parseNumber<BufferUsage>("0x133ULL").bits;     // 0x133: a C integer suffix is allowed
+//   parseFlagSet<BufferUsage>("cpu_read unknown 0x1|CPU_WRITE_NEVER (0x1)");  // 1: a field view
+//   parseFlagSet<Dataspace>("Dataspace::V0_SRGB");  // 0x8810000: as a debugger names it
 //
 // Numbers, everywhere (parseNumber, a piece or the echo of a flag-set text, a single value): white
 // space around them is ignored; "0x" or "0X" and hex digits are a bit pattern of the type's width,
@@ -34,6 +36,7 @@
 #include <optional>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include <korvane/hardware/graphics/common/1.0/members.h>
 
@@ -49,6 +52,7 @@ enum class ParseError {
     Empty,           // no text at all
     UnmatchedParen,  // a ')' without its '(', or text after the echo
     EchoDisagrees,   // the echo is not the union of the pieces
+    OutsideField,    // a field view's piece ("vendor 0x1") whose bits lie outside its field
 };
 
 // A number read by the number rules: its bit pattern, or why it was refused.
@@ -174,6 +178,82 @@ template <typename E>
     return std::nullopt;
 }
 
+namespace detail {
+
+// Each bit-set type's fields, from its layout in detail/member_lists.h: the labels and masks that
+// the field view's pieces name ("cpu_read unknown 0x1", "vendor 0x10000000"). A code type has none.
+template <typename E>
+struct FieldMasks {
+    static constexpr std::pair<std::string_view, UnsignedBits<E>> fields[] = {{std::string_view(), 0}};
+};
+#define KORVANE_GFX_V1_0_PARSE_FIELD(label, MASK, CODES) std::pair<std::string_view, U>{#label, static_cast<U>(MASK)},
+#define KORVANE_GFX_V1_0_PARSE_LAYOUT(Enum, FIELDS)                       \
+    template <>                                                           \
+    struct FieldMasks<Enum> {                                             \
+        using U = UnsignedBits<Enum>;                                     \
+        static constexpr std::pair<std::string_view, U> fields[] = {      \
+            FIELDS(KORVANE_GFX_V1_0_PARSE_FIELD){std::string_view(), 0}}; \
+    };
+KORVANE_GFX_V1_0_FIELD_LAYOUTS(KORVANE_GFX_V1_0_PARSE_LAYOUT)
+#undef KORVANE_GFX_V1_0_PARSE_LAYOUT
+#undef KORVANE_GFX_V1_0_PARSE_FIELD
+
+// A member named as a debugger names it, "Type::NAME" or fully qualified, or std::nullopt.
+template <typename E>
+constexpr std::optional<E> memberNamedQualified(std::string_view piece) {
+    const std::size_t colons = piece.rfind("::");
+    if (colons == std::string_view::npos) return std::nullopt;
+    const std::string_view scope = piece.substr(0, colons);
+    constexpr std::string_view kNamespace = "korvane::hardware::graphics::common::V1_0::";
+    const bool qualified =
+        scope.size() == kNamespace.size() + typeName<E>().size() && scope.substr(0, kNamespace.size()) == kNamespace;
+    if (scope != typeName<E>() && !(qualified && scope.substr(kNamespace.size()) == typeName<E>())) {
+        return std::nullopt;
+    }
+    return memberNamed<E>(piece.substr(colons + 2));
+}
+
+// The bits of a piece of the short field view, as the command, the page and the debuggers write it:
+// "LABEL unknown NUMBER" or "LABEL NUMBER" for a field (its bits must lie in the field), "other
+// NUMBER" for bits outside every field, "unknown NUMBER" for a code type's value, "none" for no bits.
+// NotANumber when the piece is none of these.
+template <typename E>
+constexpr ParsedNumber<E> readFieldViewPiece(std::string_view piece) {
+    using U = UnsignedBits<E>;
+    if (piece == "none") return {0, ParseError::None};
+    const std::size_t space = piece.find(' ');
+    if (space == std::string_view::npos) return {0, ParseError::NotANumber};
+    const std::string_view label = piece.substr(0, space);
+    std::string_view rest = stripBlanks(piece.substr(space + 1));
+    const bool unknown = rest.substr(0, 8) == "unknown ";
+    if (unknown) rest = stripBlanks(rest.substr(8));
+    if (label == "unknown") {
+        if constexpr (valueKind<E>() == ValueKind::Codes) return parseNumber<E>(rest);
+        return {0, ParseError::NotANumber};
+    }
+    U allowed = 0;
+    bool found = false;
+    U fields = 0;
+    for (const auto& [name, mask] : FieldMasks<E>::fields) {
+        fields = static_cast<U>(fields | mask);
+        if (!name.empty() && name == label) {
+            allowed = mask;
+            found = true;
+        }
+    }
+    if (label == "other" && !unknown) {
+        allowed = static_cast<U>(~fields);
+        found = valueKind<E>() == ValueKind::BitSet;
+    }
+    if (!found) return {0, ParseError::NotANumber};
+    const auto number = parseNumber<E>(rest);
+    if (!number) return number;
+    if ((number.bits & ~allowed) != 0) return {number.bits, ParseError::OutsideField};
+    return number;
+}
+
+}  // namespace detail
+
 // A flag-set text read with the reason it was refused: the bits, or the error and the piece of the
 // text it concerns (for EchoDisagrees, `bits` holds the union of the pieces and `echo` the echo).
 template <typename E>
@@ -186,7 +266,10 @@ struct FlagSetReading {
 };
 
 // Reads names and numbers joined by '|', optionally followed by the echo "(number)", which must then
-// equal the union of the pieces. The text " (0)" (the echo alone) is 0.
+// equal the union of the pieces. The text " (0)" (the echo alone) is 0. A piece may also name a
+// member as a debugger does ("Dataspace::V0_SRGB", or fully qualified), or be a piece of the short
+// field view ("cpu_read unknown 0x1", "vendor 0x10000000", "other 0x400", "none"), so that every
+// text the command, the page and the debugger printers show reads back to its value.
 template <typename E>
 [[nodiscard]] constexpr FlagSetReading<E> readFlagSet(std::string_view text) {
     using U = UnsignedBits<E>;
@@ -214,6 +297,12 @@ template <typename E>
             bits = static_cast<U>(bits | static_cast<U>(*member));
         } else if (const auto number = parseNumber<E>(piece)) {
             bits = static_cast<U>(bits | number.bits);
+        } else if (const auto qualified = detail::memberNamedQualified<E>(piece)) {
+            bits = static_cast<U>(bits | static_cast<U>(*qualified));
+        } else if (const auto field = detail::readFieldViewPiece<E>(piece);
+                   field || field.error == ParseError::OutsideField) {
+            if (!field) return {field.bits, ParseError::OutsideField, piece, 0};
+            bits = static_cast<U>(bits | field.bits);
         } else {
             const char first = piece.front();
             const bool nameLike = (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z') || first == '_';
