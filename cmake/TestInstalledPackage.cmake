@@ -121,6 +121,15 @@ if(last_output MATCHES "\\.symtab|\\.debug_")
     fail("the installed ${installed_object} keeps a symbol table or debug information")
 endif()
 
+# spdlog's consumer, where Debian's spdlog is installed (CI installs it) and the consumer's standard
+# library is the one Debian's spdlog is built for.
+set(with_spdlog OFF)
+if(EXISTS /usr/include/spdlog/spdlog.h AND NOT CXX_FLAGS MATCHES "-stdlib=libc\\+\\+")
+    set(with_spdlog ON)
+elseif("$ENV{CI}" STREQUAL "true" AND NOT CXX_FLAGS MATCHES "-stdlib=libc\\+\\+")
+    fail("CI builds the spdlog consumer: install libspdlog-dev")
+endif()
+
 foreach(mode IN LISTS modes)
     set(consumer_build "${WORK_DIR}/consumer-${mode}")
     if(mode STREQUAL "pkg-config")
@@ -132,11 +141,17 @@ foreach(mode IN LISTS modes)
         set(extra "-DCMAKE_PREFIX_PATH=${prefix}")
     endif()
     run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}/tests/consumer" -B "${consumer_build}" -G "${GENERATOR}" ${extra}
-        "-DKGC_WARNING_FLAGS=${WARNING_FLAGS}" "-DKGC_WERROR=${WERROR}" ${std_format}
+        "-DKGC_WARNING_FLAGS=${WARNING_FLAGS}" "-DKGC_WERROR=${WERROR}" ${std_format} "-DKGC_SPDLOG=${with_spdlog}"
         "-DCMAKE_CXX_COMPILER=${COMPILER}" "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}")
     run("${CMAKE_COMMAND}" --build "${consumer_build}")
     run("${consumer_build}/consumer")
     message(STATUS "consumer (${mode}):\n${last_output}")
+    if(EXISTS "${consumer_build}/consumer_spdlog")
+        run("${consumer_build}/consumer_spdlog")
+        message(STATUS "consumer_spdlog (${mode}):\n${last_output}")
+    elseif(with_spdlog AND NOT mode STREQUAL "add_subdirectory")
+        fail("spdlog is installed, but the consumer (${mode}) did not build its spdlog program")
+    endif()
     if(DEFINED STD_FORMAT_FLAGS)
         run("${consumer_build}/consumer_format")
         message(STATUS "consumer_format (${mode}):\n${last_output}")

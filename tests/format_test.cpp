@@ -40,6 +40,25 @@ TEST_P(StdFormatSweep, GivesTheExportedTexts) {
     });
 }
 
+// An integer spec formats the bits as the library formats their integer type itself, for a value
+// and a flag set alike, with width, fill and alignment.
+TEST_P(StdFormatSweep, IntegerSpecsFormatTheBitsAsTheirIntegerType) {
+    kgc_test::withTypeAt(GetParam(), [](auto tag) {
+        using E = typename decltype(tag)::type;
+        for (const auto bits : kgc_test::sweepValues<E>(20)) {
+            const auto value = static_cast<Bits<E>>(bits);
+            ASSERT_EQ(std::format("{:d} {:x} {:#x} {:X} {:b} [{:>12x}] [{:*<6d}]", static_cast<E>(bits),
+                                  static_cast<E>(bits), static_cast<E>(bits), static_cast<E>(bits),
+                                  static_cast<E>(bits), static_cast<E>(bits), static_cast<E>(bits)),
+                      std::format("{:d} {:x} {:#x} {:X} {:b} [{:>12x}] [{:*<6d}]", value, value, value, value, value,
+                                  value, value))
+                << typeName<E>() << " " << kgc_test::printfHex(bits);
+            ASSERT_EQ(std::format("{:#x}|{:d}", flagSet<E>(bits), flagSet<E>(bits)),
+                      std::format("{:#x}|{:d}", value, value));
+        }
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryType, StdFormatSweep, ::testing::ValuesIn(kgc_test::everyTypeIndex()),
                          kgc_test::typeNameOf);
 

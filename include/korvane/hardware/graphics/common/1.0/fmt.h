@@ -1,11 +1,13 @@
 // fmt support: every enumeration of the package formats as its single-value text, and every
-// flagSet (text.h) as its flag-set text; width, fill and precision work as for a string.
+// flagSet (text.h) as its flag-set text; width, fill and precision work as for a string. An
+// integer spec (d, x, X, b, B, o) formats the bits instead, as fmt formats their integer type.
 //
 //   #include <korvane/hardware/graphics/common/1.0/fmt.h>
 //   using namespace korvane::hardware::graphics::common::V1_0;
 //   fmt::format("{}", Dataspace::V0_SRGB);          // "V0_SRGB"
 //   fmt::format("{}", flagSet<Transform>(5));       // "FLIP_H | ROT_90 (0x5)"
 //   fmt::format("[{:>8}]", Hdr::HLG);               // "[     HLG]"
+//   fmt::format("{:#x}", Dataspace::V0_SRGB);       // "0x8810000"
 //
 // The text is made by the library's compiled code (text.h), a member's straight from the tables and
 // any other on the stack (no allocation), and handed to fmt's own string formatter. The formatters
@@ -24,20 +26,47 @@
 
 #include <korvane/hardware/graphics/common/1.0/text.h>
 
+namespace korvane::hardware::graphics::common::V1_0::detail {
+
+// The text of a value, or with an integer spec ({:#x}, {:d}, {:b}) its bits as fmt formats their
+// integer type. The string formatter is held, not inherited, so that a range of values prints as a
+// range of integers does, without quotes.
+template <typename Integer>
+struct FmtTextOrBits {
+    fmt::formatter<fmt::string_view> text;
+    fmt::formatter<Integer> number;
+    bool asNumber = false;
+
+    constexpr auto parse(fmt::format_parse_context& context) -> decltype(context.begin()) {
+        asNumber = asksForInteger(context.begin(), context.end());
+        return asNumber ? number.parse(context) : text.parse(context);
+    }
+    template <typename FormatContext>
+    auto write(std::string_view shown, Integer bits, FormatContext& context) const -> decltype(context.out()) {
+        if (asNumber) return number.format(bits, context);
+        return text.format(fmt::string_view(shown.data(), shown.size()), context);
+    }
+};
+
+}  // namespace korvane::hardware::graphics::common::V1_0::detail
+
 template <typename E>
 struct fmt::formatter<E, char, std::enable_if_t<korvane::hardware::graphics::common::V1_0::isPackageEnum<E>>>
-    : fmt::formatter<fmt::string_view> {
+    : korvane::hardware::graphics::common::V1_0::detail::FmtTextOrBits<
+          korvane::hardware::graphics::common::V1_0::Bits<E>> {
     template <typename FormatContext>
     auto format(E value, FormatContext& context) const -> decltype(context.out()) {
         namespace gfx = korvane::hardware::graphics::common::V1_0;
         char room[korvane::hardware::internal::kMaxHexLength<gfx::UnsignedBits<E>>];
-        const std::string_view text = gfx::detail::singleValueText(value, room);
-        return fmt::formatter<fmt::string_view>::format(fmt::string_view(text.data(), text.size()), context);
+        const std::string_view text = this->asNumber ? std::string_view() : gfx::detail::singleValueText(value, room);
+        return this->write(text, static_cast<gfx::Bits<E>>(value), context);
     }
 };
 
 template <typename E>
-struct fmt::formatter<korvane::hardware::graphics::common::V1_0::FlagSet<E>, char> : fmt::formatter<fmt::string_view> {
+struct fmt::formatter<korvane::hardware::graphics::common::V1_0::FlagSet<E>, char>
+    : korvane::hardware::graphics::common::V1_0::detail::FmtTextOrBits<
+          typename korvane::hardware::graphics::common::V1_0::detail::FlagSetBits<E>::type> {
     template <typename FormatContext>
     auto format(korvane::hardware::graphics::common::V1_0::FlagSet<E> flags, FormatContext& context) const
         -> decltype(context.out()) {
@@ -46,8 +75,9 @@ struct fmt::formatter<korvane::hardware::graphics::common::V1_0::FlagSet<E>, cha
         if constexpr (gfx::detail::acceptsFlagSetArgument<E, decltype(flags.bits)>()) {
             char room[gfx::detail::kRoomSize<E>];
             const std::string_view text =
-                gfx::detail::flagSetText<E>(static_cast<gfx::UnsignedBits<E>>(flags.bits), room);
-            return fmt::formatter<fmt::string_view>::format(fmt::string_view(text.data(), text.size()), context);
+                this->asNumber ? std::string_view()
+                               : gfx::detail::flagSetText<E>(static_cast<gfx::UnsignedBits<E>>(flags.bits), room);
+            return this->write(text, flags.bits, context);
         } else {
             return context.out();
         }

@@ -1,5 +1,6 @@
 // std::format support: every enumeration of the package formats as its single-value text, and every
-// flagSet (text.h) as its flag-set text; fill, alignment and width work as for a string.
+// flagSet (text.h) as its flag-set text; fill, alignment and width work as for a string. An integer
+// spec (d, x, X, b, B, o) formats the bits instead, as std::format formats their integer type.
 //
 //   #include <korvane/hardware/graphics/common/1.0/format.h>
 //   using namespace korvane::hardware::graphics::common::V1_0;
@@ -36,13 +37,33 @@
 
 namespace korvane::hardware::graphics::common::V1_0::detail {
 
+// The text of a value, or with an integer spec ({:#x}, {:d}, {:b}) its bits as std::format formats
+// their integer type. The string formatter is held, not inherited, so that a range of values
+// formats as a range of integers does, without quotes.
+template <typename Integer>
+struct StdTextOrBits {
+    std::formatter<std::string_view, char> text;
+    std::formatter<Integer, char> number;
+    bool asNumber = false;
+
+    constexpr auto parse(std::format_parse_context& context) {
+        asNumber = asksForInteger(context.begin(), context.end());
+        return asNumber ? number.parse(context) : text.parse(context);
+    }
+    template <typename FormatContext>
+    auto write(std::string_view shown, Integer bits, FormatContext& context) const {
+        return asNumber ? number.format(bits, context) : text.format(shown, context);
+    }
+};
+
 // The formatter of a package enumeration's single-value text.
 template <typename E>
-struct SingleValueFormatter : std::formatter<std::string_view, char> {
+struct SingleValueFormatter : StdTextOrBits<Bits<E>> {
     template <typename FormatContext>
     auto format(const E& value, FormatContext& context) const {
         char room[hardware::internal::kMaxHexLength<UnsignedBits<E>>];
-        return std::formatter<std::string_view, char>::format(singleValueText(value, room), context);
+        return this->write(this->asNumber ? std::string_view() : singleValueText(value, room),
+                           static_cast<Bits<E>>(value), context);
     }
 };
 
@@ -59,15 +80,18 @@ KORVANE_GFX_V1_0_TYPES(KORVANE_GFX_V1_0_STD_FORMATTER)
 
 template <typename E>
 struct std::formatter<korvane::hardware::graphics::common::V1_0::FlagSet<E>, char>
-    : std::formatter<std::string_view, char> {
+    : korvane::hardware::graphics::common::V1_0::detail::StdTextOrBits<
+          typename korvane::hardware::graphics::common::V1_0::detail::FlagSetBits<E>::type> {
     template <typename FormatContext>
     auto format(const korvane::hardware::graphics::common::V1_0::FlagSet<E>& flags, FormatContext& context) const {
         namespace gfx = korvane::hardware::graphics::common::V1_0;
         // The one check of flag-set arguments; past a failed one, nothing else is reported.
         if constexpr (gfx::detail::acceptsFlagSetArgument<E, decltype(flags.bits)>()) {
             char room[gfx::detail::kRoomSize<E>];
-            return std::formatter<std::string_view, char>::format(
-                gfx::detail::flagSetText<E>(static_cast<gfx::UnsignedBits<E>>(flags.bits), room), context);
+            return this->write(this->asNumber
+                                   ? std::string_view()
+                                   : gfx::detail::flagSetText<E>(static_cast<gfx::UnsignedBits<E>>(flags.bits), room),
+                               flags.bits, context);
         } else {
             return context.out();
         }

@@ -107,6 +107,29 @@ std::string_view singleValueText(E value, char* room);
 template <typename E>
 std::string_view flagSetText(UnsignedBits<E> bits, char* room);
 
+// Whether a format spec, from `begin` (just past the ':', or at the closing brace) to its closing
+// brace, asks for an integer presentation (d, x, X, b, B, o): the formatters then format the bits
+// as their integer type, and the text otherwise. Nested replacement fields ("{:{}}") are skipped.
+template <typename Iterator>
+constexpr bool asksForInteger(Iterator begin, Iterator end) {
+    int depth = 0;
+    char last = '\0';
+    for (Iterator at = begin; at != end; ++at) {
+        const char c = *at;
+        if (c == '{') {
+            ++depth;
+        } else if (c == '}') {
+            if (depth == 0) break;
+            --depth;
+        } else if (depth == 0) {
+            last = c;
+            continue;
+        }
+        last = '\0';
+    }
+    return last == 'd' || last == 'x' || last == 'X' || last == 'b' || last == 'B' || last == 'o';
+}
+
 }  // namespace detail
 
 // Appends the single-value text of `value` to `out`. (The leading pack takes no arguments: a call
