@@ -4,12 +4,15 @@ line compared exactly, and every member and seeded random values of every type a
 gfxcommon command's labels (the naming rule and the field view the printers port).
 
     debuggers_test.py --o0 PROGRAM --o2 PROGRAM --printers DIR --gfxcommon PATH [--lldb LLDB]
+        [--gdb gdb-multiarch --emulator "qemu-arm -L SYSROOT" --sysroot SYSROOT]   (another target)
 """
 
 import argparse
 import os
 import random
+import shlex
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -26,11 +29,36 @@ UNNAMED = "STANDARD_BT709|TRANSFER_LINEAR|RANGE_UNSPECIFIED (0x410000)"
 SPACES = "{Dataspace::V0_SRGB, " + UNNAMED + ", Dataspace::UNKNOWN}"
 
 
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
 def gdb(program, *commands, core=None):
-    """The lines gdb prints for `commands` that show a value ("$1 = ..."), its other lines dropped."""
-    line = ["gdb", "-batch", "-nx", "-iex", "set auto-load safe-path /",
+    """The lines gdb prints for `commands` that show a value ("$1 = ..."), its other lines dropped.
+    With --emulator, "run" starts the program under the emulator's gdb stub and attaches to it."""
+    emulated = None
+    if ARGS.emulator and "run" in commands:
+        port = free_port()
+        emulated = subprocess.Popen(shlex.split(ARGS.emulator) + ["-g", str(port), program],
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        at = commands.index("run")
+        commands = commands[:at] + (f"target remote 127.0.0.1:{port}", "continue") + commands[at + 1:]
+    try:
+        return run_gdb(program, commands, core)
+    finally:
+        if emulated:
+            emulated.kill()
+            emulated.wait()
+
+
+def run_gdb(program, commands, core):
+    line = [ARGS.gdb, "-batch", "-nx", "-iex", "set auto-load safe-path /",
             "-iex", f"add-auto-load-scripts-directory {ARGS.printers}", "-iex", "set print address off",
             "-iex", "set width 0"]
+    if ARGS.sysroot:
+        line += ["-iex", f"set sysroot {ARGS.sysroot}"]
     for command in commands:
         line += ["-ex", command]
     line += [program] + ([core] if core else [])
@@ -49,7 +77,7 @@ def lldb(program, *commands):
 def labels(values):
     """{(type, bits): what the command's annotate label calls the value}."""
     lines = "".join(f"{KEYS[made]}={bits:#x}\n" for made, bits in values)
-    out = subprocess.run([ARGS.gfxcommon, "annotate"], input=lines, capture_output=True, text=True,
+    out = subprocess.run(shlex.split(ARGS.gfxcommon) + ["annotate"], input=lines, capture_output=True, text=True,
                          check=True).stdout.splitlines()
     return {value: line.split(" [gfx: ", 1)[1][:-1] for value, line in zip(values, out, strict=True)}
 
@@ -96,6 +124,8 @@ class Gdb(unittest.TestCase):
         self.assertEqual(shown, ["(const Layer &) " + LAYER, "std::vector of length 3, capacity 3 = " + SPACES])
 
     def test_a_core_file(self):
+        if ARGS.emulator:
+            self.skipTest("gdb writes no core file of a program under the emulator's stub")
         with tempfile.TemporaryDirectory() as scratch:
             core = os.path.join(scratch, "core")
             gdb(ARGS.o0, "break stop", "run", "frame 1", f"gcore {core}")
@@ -134,7 +164,8 @@ class Gdb(unittest.TestCase):
                     *[f"print ({NS}{made})({bits:#x}{'ULL' if made == 'BufferUsage' else ''})" for made, bits in values])
         unread = []
         for (made, bits), text in list(zip(values, shown)) + list(zip(values, flags)):
-            encoded = subprocess.run([ARGS.gfxcommon, "encode", made, text], capture_output=True, text=True)
+            encoded = subprocess.run(shlex.split(ARGS.gfxcommon) + ["encode", made, text], capture_output=True,
+                                     text=True)
             if encoded.returncode != 0 or int(encoded.stdout.split()[0], 16) != bits:
                 unread.append((made, hex(bits), text, encoded.stdout + encoded.stderr))
         self.assertEqual(unread, [])
@@ -144,6 +175,8 @@ class Lldb(unittest.TestCase):
     def setUp(self):
         if not ARGS.lldb or "NOTFOUND" in ARGS.lldb:
             self.skipTest("no lldb here")
+        if ARGS.emulator:
+            self.skipTest("lldb is tried on the host's programs")
 
     def test_frame_variables_and_raw(self):
         out = lldb(ARGS.o0, "b stop", "run", "up", "frame variable layer space", "frame variable spaces", "up",
@@ -170,10 +203,14 @@ class Lldb(unittest.TestCase):
 def main():
     global ARGS
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    for option in ("--o0", "--o2", "--printers", "--gfxcommon"):
+    for option in ("--o0", "--o2", "--printers"):
         parser.add_argument(option, required=True)
+    parser.add_argument("--gfxcommon", required=True, help="the command, after its emulator for another target")
     parser.add_argument("--lldb", default=shutil.which("lldb-16") or shutil.which("lldb"),
                         help="lldb to run (empty: none; its tests are skipped)")
+    parser.add_argument("--gdb", default="gdb", help="gdb to run (gdb-multiarch for another target)")
+    parser.add_argument("--emulator", default="", help="a qemu-user command that runs the target's programs")
+    parser.add_argument("--sysroot", default="", help="the target's root, for gdb")
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
