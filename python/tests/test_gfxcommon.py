@@ -309,6 +309,7 @@ def test_annotate_every_source_as_the_command_does():
     assert "".join(g.annotate(text.splitlines(keepends=True))) == expected.decode("utf-8", "surrogateescape")
     with_field = command("annotate", "--field", "x.fmt=hdr", "--field", "format=none", stdin=LOG)
     assert g.annotate(LOG, fields={"x.fmt": "hdr", "format": "none"}) == with_field
+    assert g.annotate("audio.format=1 format=1", fields={"audio.format": "none"}) == "audio.format=1 format=1 [gfx: RGBA_8888]"
 
 
 class Trickle(io.RawIOBase):

@@ -216,6 +216,9 @@ class Annotate(unittest.TestCase):
     def test_a_field_replaces_or_switches_off_a_default_key(self):
         self.assertEqual(annotate("hdr=1 usage=3\n", "--field", "hdr=none"), "hdr=1 usage=3 [gfx: CPU_READ_OFTEN|CPU_WRITE_NEVER]\n")
         self.assertEqual(annotate("Color_Mode=3\n", "--field", "colormode=hdr"), "Color_Mode=3 [gfx: HLG]\n")
+        # A dotted key switched off is not looked up again by its last part.
+        self.assertEqual(annotate("audio.format=1 format=1\n", "--field", "audio.format=none"),
+                         "audio.format=1 format=1 [gfx: RGBA_8888]\n")
         # A key with a '.' is a whole word; the part after the last '.' still names the default key.
         self.assertEqual(annotate("a.b=1 x.a.b=2 b=3 layer.format=1\n", "--field", "a.b=hdr"),
                          "a.b=1 [gfx: DOLBY_VISION] x.a.b=2 b=3 layer.format=1 [gfx: RGBA_8888]\n")

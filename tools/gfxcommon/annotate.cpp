@@ -210,9 +210,10 @@ void Annotator::keysChanged() {
             while (blockSlots_[blockSlot] != 0) blockSlot = (blockSlot + 1) & (capacity - 1);
             blockSlots_[blockSlot] = static_cast<std::uint16_t>(i + 1);
         }
+        // A path key counts switched off too: it must be found whole before its last part is tried.
+        hasPathKeys_ = hasPathKeys_ || entry.normalized.find(static_cast<char>(kDot)) != std::string::npos;
         if (!entry.type) continue;
         keys_.push_back({entry.name, *entry.type});
-        hasPathKeys_ = hasPathKeys_ || entry.normalized.find(static_cast<char>(kDot)) != std::string::npos;
         const std::size_t size = entry.normalized.size();
         const auto last = static_cast<unsigned char>(entry.normalized[size - 1]);
         // Before a key's last letter in a log: its second-to-last, or a mark (which the whole test
@@ -230,9 +231,7 @@ const Annotator::Entry* Annotator::find(std::size_t length, std::uint32_t hash, 
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = hash & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
         const Entry& entry = entries_[slots_[slot] - 1U];
-        if (entry.hash == hash && entry.normalized.size() == length && spells(entry.normalized)) {
-            return entry.type ? &entry : nullptr;
-        }
+        if (entry.hash == hash && entry.normalized.size() == length && spells(entry.normalized)) return &entry;
     }
     return nullptr;
 }
@@ -245,7 +244,7 @@ const Annotator::Entry* Annotator::findBlock(std::uint64_t low, std::uint64_t hi
         std::uint64_t entryHigh = 0;
         std::memcpy(&entryLow, entry.block.data(), 8);
         std::memcpy(&entryHigh, entry.block.data() + 8, 8);
-        if (entryLow == low && entryHigh == high) return entry.type ? &entry : nullptr;
+        if (entryLow == low && entryHigh == high) return &entry;
     }
     return nullptr;
 }
@@ -343,8 +342,9 @@ bool Annotator::valueAt(std::string_view line, std::size_t separator, Candidate&
     std::size_t keyEnd = separator;
     while (keyEnd > 0 && isBlank(line[keyEnd - 1])) --keyEnd;
     if (keyEnd > 0 && isQuote(line[keyEnd - 1])) --keyEnd;
+    // A key found switched off (--field KEY=none) names no value, and stops the lookup of its last part.
     const Entry* key = keyEndingAt(line, keyEnd);
-    if (key == nullptr) return false;
+    if (key == nullptr || !key->type) return false;
     // Forwards: blanks, an optional opening quote, the token, its closing quote.
     std::size_t start = separator + 1;
     while (start < line.size() && isBlank(line[start])) ++start;

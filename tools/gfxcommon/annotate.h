@@ -155,6 +155,7 @@ private:
     void keysChanged();
     // No key is longer than this in a log's spelling, as in a --field option's.
     static constexpr std::size_t kLongestWord = 2 * kMaxKeyLength;
+    // The entry of the key a word spells, switched off or not (nullptr when no key is spelled).
     template <typename Spells>
     const Entry* find(std::size_t length, std::uint32_t hash, Spells&& spells) const;
     const Entry* keyEndingAt(std::string_view line, std::size_t end) const;
