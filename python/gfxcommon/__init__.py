@@ -207,7 +207,7 @@ _stub("READ_SIZE: int")
 _LINES = (str, bytes, bytearray, memoryview)
 
 
-def annotate(source, fields: Optional[collections.abc.Mapping] = None, out=None):
+def annotate(source, fields: Optional[collections.abc.Mapping] = None, out=None, config: bool = False):
     """The log annotated as gfxcommon annotate writes it: after each value of a known key,
     " [gfx: TEXT]". `fields` maps keys to type names (or "none"), as --field KEY=TYPE does.
 
@@ -217,15 +217,19 @@ def annotate(source, fields: Optional[collections.abc.Mapping] = None, out=None)
     file; with `out` (anything with write()) the annotation goes to `out` in runs of whole lines and
     the call gives None: `annotate(open(log, "rb"), out=sys.stdout.buffer)` is
     `gfxcommon annotate log`. Every byte reaches `out` or an exception is raised: a short write is
-    written on, a write that takes nothing (None) raises BlockingIOError."""
+    written on, a write that takes nothing (None) raises BlockingIOError. With config=True the
+    command's configuration file (GFXCOMMON_CONFIG, else $XDG_CONFIG_HOME/gfxcommon/config) is read
+    first, as gfxcommon annotate reads it, and `fields` replaces its choices."""
     if fields is None:
         fields = {}
     if not isinstance(fields, collections.abc.Mapping):
         raise TypeError(f"fields= maps keys to type names, as a dict does, not a {type(fields).__name__}")
     choices = {_choice_text(key, "key"): _choice_text(value, "type") for key, value in fields.items()}
-    line_annotator = _native.LineAnnotator(choices)  # refuses bad choices before anything is read
+    if not isinstance(config, bool):
+        raise TypeError(f"config= is True or False, not {type(config).__name__}")
+    line_annotator = _native.LineAnnotator(choices, config)  # refuses bad choices before anything is read
     if hasattr(source, "read"):
-        return _annotate_file(source, choices, out)
+        return _annotate_file(source, choices, out, config)
     if out is not None:
         raise TypeError("out= takes the annotation of a file (anything with read())")
     if isinstance(source, _LINES):
@@ -240,19 +244,19 @@ def annotate(source, fields: Optional[collections.abc.Mapping] = None, out=None)
 
 _stub("""
 @overload
-def annotate(source: str, fields: Optional[Mapping[str, str]] = ...) -> str: ...
+def annotate(source: str, fields: Optional[Mapping[str, str]] = ..., *, config: bool = ...) -> str: ...
 @overload
 def annotate(source: Union[bytes, bytearray, memoryview, BinaryIO], fields: Optional[Mapping[str, str]] = ...,
-             out: None = ...) -> bytes: ...
+             out: None = ..., config: bool = ...) -> bytes: ...
 @overload
-def annotate(source: TextIO, fields: Optional[Mapping[str, str]] = ..., out: None = ...) -> str: ...
+def annotate(source: TextIO, fields: Optional[Mapping[str, str]] = ..., out: None = ..., config: bool = ...) -> str: ...
 @overload
 def annotate(source: Union[BinaryIO, TextIO], fields: Optional[Mapping[str, str]] = ..., *,
-             out: Union[BinaryIO, TextIO]) -> None: ...
+             out: Union[BinaryIO, TextIO], config: bool = ...) -> None: ...
 @overload
-def annotate(source: Iterable[str], fields: Optional[Mapping[str, str]] = ...) -> Iterator[str]: ...
+def annotate(source: Iterable[str], fields: Optional[Mapping[str, str]] = ..., *, config: bool = ...) -> Iterator[str]: ...
 @overload
-def annotate(source: Iterable[bytes], fields: Optional[Mapping[str, str]] = ...) -> Iterator[bytes]: ...
+def annotate(source: Iterable[bytes], fields: Optional[Mapping[str, str]] = ..., *, config: bool = ...) -> Iterator[bytes]: ...
 """)
 
 
@@ -275,8 +279,8 @@ def _annotate_lines(lines: Iterator, annotator) -> Iterator:
         yield _annotate_line(line, annotator)
 
 
-def _annotate_file(source, choices, out):
-    stream = _native.StreamAnnotator(choices)
+def _annotate_file(source, choices, out, config):
+    stream = _native.StreamAnnotator(choices, config)
     text = None  # whether the file gives str (a text file) or bytes; known at its first block
     pieces = []
     emit = pieces.append if out is None else (lambda piece: _write_all(out, piece))

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "annotate.h"
+#include "command.h"
 #include "fields.h"
 #include "types.h"
 #include "values.h"
@@ -159,8 +160,12 @@ unsigned long long parse(py::handle made, const py::bytes& given) {
 
 // The default keys and the --field choices, as the command makes them: one annotator per call, so
 // that calls from several threads share nothing.
-gfxcommon::Annotator annotatorWith(const std::map<std::string, std::string>& choices) {
+gfxcommon::Annotator annotatorWith(const std::map<std::string, std::string>& choices, bool config) {
     gfxcommon::Annotator annotator = gfxcommon::Annotator::withDefaultKeys();
+    if (config) {
+        const std::string refusal = gfxcommon::applyAnnotateConfig(annotator);
+        if (!refusal.empty()) throw py::value_error(refusal);
+    }
     for (const auto& [key, type] : choices) {
         const std::string refusal = annotator.addField(key + "=" + type);
         if (!refusal.empty()) throw py::value_error(refusal);
@@ -174,7 +179,8 @@ class LineAnnotator {
     static constexpr std::size_t kReleaseAbove = 64 * 1024;
 
 public:
-    explicit LineAnnotator(const std::map<std::string, std::string>& choices) : annotator_(annotatorWith(choices)) {}
+    LineAnnotator(const std::map<std::string, std::string>& choices, bool config)
+        : annotator_(annotatorWith(choices, config)) {}
     py::bytes annotate(std::string_view line) {
         text_.clear();
         if (line.size() > kReleaseAbove) {
@@ -197,7 +203,8 @@ private:
 // keeps what it is given keeps the right bytes.
 class StreamAnnotator {
 public:
-    explicit StreamAnnotator(const std::map<std::string, std::string>& choices) : annotator_(annotatorWith(choices)) {}
+    StreamAnnotator(const std::map<std::string, std::string>& choices, bool config)
+        : annotator_(annotatorWith(choices, config)) {}
 
     py::bytes feed(const py::bytes& block) {
         const std::string_view data = block;
@@ -343,11 +350,11 @@ PYBIND11_MODULE(_native, module) {
         py::arg("type"), py::arg("value"),
         "What a value is called: the member that stands for it, else its short field view.");
     py::class_<StreamAnnotator>(module, "StreamAnnotator", "Annotates a stream read in blocks, in whole lines.")
-        .def(py::init<const std::map<std::string, std::string>&>(), py::arg("fields"))
+        .def(py::init<const std::map<std::string, std::string>&, bool>(), py::arg("fields"), py::arg("config"))
         .def("feed", &StreamAnnotator::feed, py::arg("block"), "The annotation of the whole lines completed so far.")
         .def("finish", &StreamAnnotator::finish, "The annotation of the last line, if the stream did not end one.");
     py::class_<LineAnnotator>(module, "LineAnnotator", "Annotates lines one at a time with one annotator.")
-        .def(py::init<const std::map<std::string, std::string>&>(), py::arg("fields"))
+        .def(py::init<const std::map<std::string, std::string>&, bool>(), py::arg("fields"), py::arg("config"))
         .def("annotate", &LineAnnotator::annotate, py::arg("line"), "The line, annotated.");
     module.attr("KEYS") = [] {
         std::vector<std::tuple<std::string, std::string>> keys;

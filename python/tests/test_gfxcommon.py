@@ -13,6 +13,7 @@ import json
 import os
 import random
 import subprocess
+import tempfile
 import threading
 
 import pytest
@@ -20,6 +21,9 @@ import pytest
 import gfxcommon as g
 
 COMMAND = os.environ.get("KGC_GFXCOMMON")
+# The command as a user without a configuration file meets it, as the package is by default.
+os.environ.pop("GFXCOMMON_CONFIG", None)
+os.environ["XDG_CONFIG_HOME"] = tempfile.mkdtemp(prefix="gfxcommon-test-config-")
 GOLDEN = os.environ.get("KGC_GOLDEN_MEMBERS")
 needs_command = pytest.mark.skipif(not COMMAND, reason="KGC_GFXCOMMON names no gfxcommon command")
 
@@ -404,3 +408,18 @@ def test_a_text_file_gives_text_as_the_command_gives_bytes(tmp_path):
     with open(path, encoding="utf-8", errors="surrogateescape", newline="") as text_file:
         assert g.annotate(text_file, out=written) is None
     assert written.getvalue() == expected
+
+
+def test_the_configuration_file_is_read_only_when_asked(tmp_path, monkeypatch):
+    config = tmp_path / "config"
+    config.write_text("--field=usage=hdr\n")
+    monkeypatch.setenv("GFXCOMMON_CONFIG", str(config))
+    assert g.annotate("usage=3") == "usage=3 [gfx: CPU_READ_OFTEN|CPU_WRITE_NEVER]"
+    assert g.annotate("usage=3", config=True) == "usage=3 [gfx: HLG]"
+    assert g.annotate(io.BytesIO(b"usage=3\n"), config=True) == b"usage=3 [gfx: HLG]\n"
+    assert g.annotate("usage=3", fields={"usage": "none"}, config=True) == "usage=3"
+    config.write_text("--json\n")
+    with pytest.raises(ValueError, match="line 1: '--json' is not --field=KEY=TYPE"):
+        g.annotate("usage=3", config=True)
+    with pytest.raises(TypeError, match="config= is True or False, not int"):
+        g.annotate("usage=3", config=1)

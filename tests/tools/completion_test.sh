@@ -26,9 +26,10 @@ expect "dataspace" decode data
 expect "buffer-usage" fields --json buf
 expect "color-mode color-transform" list color
 expect "--field" annotate --f
+expect "--no-config" annotate --no
 expect "--json --json-lines" encode --json
 expect "--json" types --j
-expect "--json --json-lines --line-buffered --field --help --version" --
+expect "--json --json-lines --line-buffered --field --no-config --help --version" --
 expect "" encode transform FLIP
 expect "" annotate --field usage
 exit $((failures != 0))

@@ -16,6 +16,9 @@ import time
 import unittest
 
 COMMAND = []
+# The command as a user without a configuration file meets it: no user's choices in these tests.
+os.environ.pop("GFXCOMMON_CONFIG", None)
+os.environ["XDG_CONFIG_HOME"] = tempfile.mkdtemp(prefix="gfxcommon-test-config-")
 
 
 def golden_members():
@@ -389,6 +392,50 @@ class AnnotateReadsLogsAsTheyAreWritten(unittest.TestCase):
         status, _, err = run("encode", "transform", "FLIP_H + ROT_90")
         self.assertEqual(status, 2)
         self.assertIn("as in 'FLIP_H | ROT_90'", err)
+
+    def test_the_stated_limits_of_a_key_word(self):
+        # At most 128 characters (as the help says), and a path still by its last part.
+        for length, named in [(128, True), (129, False)]:
+            word = "h" + "_" * (length - 3) + "dr"
+            self.assertEqual("[gfx: DOLBY_VISION]" in annotate(word + "=1\n"), named, length)
+        self.assertIn("[gfx: DOLBY_VISION]", annotate("x" * 300 + ".hdr=1\n"))
+        # '_' and '-' do not count on either side of a '.', as the refusal says.
+        self.assertEqual(annotate("a_.b=1\n", "--field", "a_.b=hdr"), "a_.b=1 [gfx: DOLBY_VISION]\n")
+        status, _, err = run("annotate", "--field", "x.=hdr", stdin="")
+        self.assertEqual(status, 2)
+        self.assertIn("(with a letter or digit on each side of every '.', '_' and '-' not counting)", err)
+
+    def test_the_configuration_file_comes_first_and_the_command_line_replaces_it(self):
+        with tempfile.TemporaryDirectory() as work:
+            config = os.path.join(work, "config")
+            with open(config, "w") as f:
+                f.write("# silence the audio keys\n\n  --field=audio.format=none\n--field=usage=hdr\r\n")
+            line = "audio.format=1 usage=3\n"
+            with_config = dict(os.environ, GFXCOMMON_CONFIG=config)
+            ran = lambda *args, env=with_config: subprocess.run(COMMAND + ["annotate", *args], input=line, env=env,
+                                                                capture_output=True, text=True, timeout=60)
+            self.assertEqual(ran().stdout, "audio.format=1 usage=3 [gfx: HLG]\n")
+            self.assertEqual(ran("--field", "usage=bufferusage").stdout,
+                             "audio.format=1 usage=3 [gfx: CPU_READ_OFTEN|CPU_WRITE_NEVER]\n")
+            self.assertEqual(ran("--no-config").stdout, "audio.format=1 [gfx: RGBA_8888] usage=3 "
+                                                        "[gfx: CPU_READ_OFTEN|CPU_WRITE_NEVER]\n")
+            # The default place, when the environment names no file.
+            os.makedirs(os.path.join(work, "gfxcommon"))
+            os.rename(config, os.path.join(work, "gfxcommon", "config"))
+            self.assertEqual(ran(env=dict(os.environ, XDG_CONFIG_HOME=work)).stdout, "audio.format=1 usage=3 [gfx: HLG]\n")
+            for text, refusal in [("--json\n", "line 1: '--json' is not --field=KEY=TYPE"),
+                                  ("--field=hdr=hdr\n--field=HDR=none\n", "line 2: '--field HDR=none': KEY 'HDR' was "
+                                                                           "given by an earlier --field"),
+                                  ("--field=hdr=frob\n", "line 1: '--field hdr=frob': 'frob' is no type")]:
+                with open(config, "w") as f:
+                    f.write(text)
+                result = ran()
+                self.assertEqual((result.returncode, result.stdout), (2, ""), text)
+                self.assertIn(f"gfxcommon: '{config}' {refusal}", result.stderr)
+            result = ran(env=dict(os.environ, GFXCOMMON_CONFIG=os.path.join(work, "missing")))
+            self.assertEqual(result.returncode, 2)
+            self.assertIn("cannot be read: No such file or directory", result.stderr)
+            self.assertEqual(run("decode", "--no-config", "hdr", "1")[0], 2)  # annotate's option alone
 
     def test_alike_values_read_alike_by_the_naming_rule(self):
         # A member names a value only when it stands for the whole value; a field's code, a mask, a

@@ -123,13 +123,13 @@ Annotator Annotator::withDefaultKeys() {
                                                                               {"hdr", "Hdr"},
                                                                               {"colorMode", "ColorMode"},
                                                                               {"colorTransform", "ColorTransform"}}) {
-        annotator.setKey(key, type, false);
+        annotator.setKey(key, type, Origin::Default);
     }
     annotator.keysChanged();
     return annotator;
 }
 
-std::string Annotator::addField(std::string_view keyEqualsType) {
+std::string Annotator::addField(std::string_view keyEqualsType, Origin origin) {
     const std::size_t equals = keyEqualsType.find('=');
     const std::string refusal = shown("--field " + std::string(keyEqualsType));
     if (equals == std::string_view::npos) return refusal + " is not KEY=TYPE";
@@ -149,9 +149,9 @@ std::string Annotator::addField(std::string_view keyEqualsType) {
     if (!wellFormed) {
         return refusal +
                ": KEY is not a word of letters, digits, '_', '-' and '.' (with a letter or digit on each "
-               "side of every '.')";
+               "side of every '.', '_' and '-' not counting)";
     }
-    std::string message = setKey(key, keyEqualsType.substr(equals + 1), true);
+    std::string message = setKey(key, keyEqualsType.substr(equals + 1), origin);
     if (message.empty()) {
         keysChanged();
         return message;
@@ -159,14 +159,14 @@ std::string Annotator::addField(std::string_view keyEqualsType) {
     return refusal + ": " + message;
 }
 
-std::string Annotator::setKey(std::string_view key, std::string_view typeName, bool fromField) {
+std::string Annotator::setKey(std::string_view key, std::string_view typeName, Origin origin) {
     std::optional<std::size_t> type;
     if (typeName != kNoType) {
         type = findType(typeName);
         if (!type) return shown(typeName) + " is no type; types: " + typeNames() + ", or none to switch KEY off";
     }
     const std::string name = normalizedName(key);
-    Entry entry{std::string(key), codesOf(name), 0, type, false, nullptr, fromField, {}, false};
+    Entry entry{std::string(key), codesOf(name), 0, type, false, nullptr, origin, {}, false};
     entry.hash = hashBackwards(entry.normalized);
     entry.inBlock = name.size() <= entry.block.size() && name.find('.') == std::string::npos;
     if (entry.inBlock) std::memcpy(entry.block.data() + entry.block.size() - name.size(), name.data(), name.size());
@@ -179,7 +179,9 @@ std::string Annotator::setKey(std::string_view key, std::string_view typeName, b
     }
     for (Entry& existing : entries_) {
         if (existing.normalized != entry.normalized) continue;
-        if (existing.fromField && fromField) return "KEY " + shown(key) + " was given by an earlier --field";
+        if (existing.origin == origin && origin != Origin::Default) {
+            return "KEY " + shown(key) + " was given by an earlier --field";
+        }
         existing = std::move(entry);
         return {};
     }

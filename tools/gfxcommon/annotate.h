@@ -44,10 +44,14 @@ public:
     static constexpr std::string_view kNoType = "none";
 
     static Annotator withDefaultKeys();
+    // Where a --field choice comes from: the configuration file's are applied first, and a choice
+    // of the command line replaces one of the file for the same key.
+    enum class Origin { Default, ConfigFile, CommandLine };
     // Applies a --field option's KEY=TYPE (or KEY=none, which switches KEY off); returns "" or the
-    // message that refuses it: a KEY that is not a word of letters, digits, '_', '.' and '-', is
-    // longer than kMaxKeyLength, or was given by an earlier --field; an unknown TYPE.
-    std::string addField(std::string_view keyEqualsType);
+    // message that refuses it: a KEY that is not a word of letters, digits, '_', '.' and '-' (a
+    // letter or digit on each side of every '.', not counting '_' and '-'), is longer than
+    // kMaxKeyLength, or was given before from the same origin; an unknown TYPE.
+    std::string addField(std::string_view keyEqualsType, Origin origin = Origin::CommandLine);
     // The keys in force, in the order they were given (one that replaces another takes its place).
     const std::vector<Key>& keys() const { return keys_; }
 
@@ -105,7 +109,7 @@ private:
         std::optional<std::size_t> type;  // none: switched off
         bool bitSet;
         bool (*read)(std::string_view token, unsigned long long& bits);
-        bool fromField;  // given by a --field option
+        Origin origin;
         // A name of at most 16 letters and digits, in lower case, at the end of a zeroed block: the
         // form in which a word is compared sixteen bytes at a time.
         std::array<char, 16> block;
@@ -151,7 +155,7 @@ private:
     bool mayEndWith(unsigned char last, unsigned char before) const {
         return ((secondToLast_[last] >> before) & 1U) != 0;
     }
-    std::string setKey(std::string_view key, std::string_view typeName, bool fromField);
+    std::string setKey(std::string_view key, std::string_view typeName, Origin origin);
     void keysChanged();
     // No key is longer than this in a log's spelling, as in a --field option's.
     static constexpr std::size_t kLongestWord = 2 * kMaxKeyLength;

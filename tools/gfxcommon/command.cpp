@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -39,6 +41,7 @@ enum Option : unsigned {
     kJsonLines = 1u << 1,
     kLineBuffered = 1u << 2,
     kField = 1u << 3,
+    kNoConfig = 1u << 4,
 };
 
 // Each option, declared once: the parser, the refusals and --help read this table (and the commands'
@@ -56,7 +59,11 @@ constexpr OptionSpec kOptions[] = {
     {kJsonLines, "--json-lines", "", "one JSON object per line, written as it is decoded"},
     {kLineBuffered, "--line-buffered", "", "write each line's result at once, also to a file"},
     {kField, "--field", "KEY=TYPE",
-     "decode values of KEY as TYPE; KEY=none switches a key off (repeatable, each KEY once)"},
+     "decode values of KEY as TYPE; KEY=none switches a key off (repeatable, each KEY once); it replaces the "
+     "configuration file's choice for KEY"},
+    {kNoConfig, "--no-config", "",
+     "ignore the configuration file: $GFXCOMMON_CONFIG, else $XDG_CONFIG_HOME/gfxcommon/config (~/.config/gfxcommon/"
+     "config), whose lines are --field=KEY=TYPE arguments, # comments and blank lines"},
 };
 
 // What is written of each result: text, the elements of one JSON array, or one JSON object per
@@ -498,7 +505,7 @@ constexpr Command kCommands[] = {
     {"encode", "TYPE TEXT", "the value of a name, a number or a flag-set text such as \"FLIP_H | ROT_90 (0x5)\"", 2,
      kAny, kJson | kJsonLines, encodeCommand},
     {"annotate", "[FILE|-...]", "copy the files (or standard input) with the values of known keys decoded in place", 0,
-     kAny, kField | kLineBuffered, annotateCommand},
+     kAny, kField | kNoConfig | kLineBuffered, annotateCommand},
     {"list", "TYPE", "the members of TYPE in declaration order, with their values", 1, 1, kJson, listCommand},
     {"types", "", "the package's types", 0, 0, kJson, typesCommand},
 };
@@ -592,7 +599,8 @@ Help help() {
         "A key is the whole word before '=' or ':' (letters, digits, '_', '-', '.', '->', '::'),\n"
         "optionally quoted, with spaces or tabs around the separator. It names a key when the word,\n"
         "or its part after the last '.', '->' or '::', equals the key ignoring case, '_' and '-'\n"
-        "(color_mode, layer.format, buf->usage; not my-usage). Its value is the whole token after\n"
+        "(color_mode, layer.format, buf->usage; not my-usage); a word of more than 128 characters names\n"
+        "no key but by its last part. Its value is the whole token after\n"
         "it, optionally quoted, ending at white space, one of , ; ) ] } | > & or a quote, or the end\n"
         "of the line; numbers joined by '|' are one value of a bit-set type. After each value that\n"
         "reads as a number annotate inserts \" [gfx: TEXT]\": the name of the member that stands\n"
@@ -783,6 +791,52 @@ std::string bashCompletion() {
     return out;
 }
 
+std::optional<std::string> annotateConfigPath(bool& named) {
+    const char* const given = std::getenv("GFXCOMMON_CONFIG");
+    named = given != nullptr && *given != '\0';
+    if (named) return std::string(given);
+    const char* const config = std::getenv("XDG_CONFIG_HOME");
+    if (config != nullptr && *config != '\0') return std::string(config) + "/gfxcommon/config";
+    const char* const home = std::getenv("HOME");
+    if (home != nullptr && *home != '\0') return std::string(home) + "/.config/gfxcommon/config";
+    return std::nullopt;
+}
+
+std::string applyAnnotateConfig(Annotator& annotator) {
+    bool named = false;
+    const auto path = annotateConfigPath(named);
+    if (!path) return {};
+    std::FILE* const file = std::fopen(path->c_str(), "rb");
+    if (file == nullptr) {
+        // A file that the environment names must be there; the default one need not be.
+        if (errno == ENOENT && !named) return {};
+        return "the configuration file " + shown(*path) + " cannot be read: " + std::strerror(errno);
+    }
+    std::string text;
+    char block[4096];
+    for (std::size_t read; (read = std::fread(block, 1, sizeof block, file)) > 0;) text.append(block, read);
+    const bool failed = std::ferror(file) != 0;
+    static_cast<void>(std::fclose(file));  // read only: nothing to lose at close
+    if (failed) return "the configuration file " + shown(*path) + " cannot be read";
+    constexpr std::string_view kFieldArgument = "--field=";
+    std::size_t number = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        std::string_view line = std::string_view(text).substr(at, end - at);
+        at = end + 1;
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        line = gfx::stripBlanks(line);
+        if (line.empty() || line.front() == '#') continue;
+        std::string refusal =
+            line.substr(0, kFieldArgument.size()) == kFieldArgument
+                ? annotator.addField(line.substr(kFieldArgument.size()), Annotator::Origin::ConfigFile)
+                : shown(line) + " is not --field=KEY=TYPE, the one argument the file takes";
+        if (!refusal.empty()) return shown(*path) + " line " + std::to_string(number) + ": " + refusal;
+    }
+    return {};
+}
+
 namespace {
 
 // An argument that is an option rather than a value: "-x", "--json"; "-" alone is standard input,
@@ -794,6 +848,7 @@ bool looksLikeOption(std::string_view arg) {
 
 int dispatch(int argc, char** argv, Context& context) {
     std::vector<std::string> args;
+    std::vector<std::string> fields;  // --field choices, applied after the configuration file's
     unsigned given = 0;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
@@ -837,10 +892,7 @@ int dispatch(int argc, char** argv, Context& context) {
             if (i + 1 >= argc) return usageError(shown(matched->name) + " needs " + std::string(matched->argument));
             attached = argv[++i];
         }
-        if (matched->option == kField) {
-            const std::string refusal = context.annotator.addField(attached);
-            if (!refusal.empty()) return usageError(refusal);
-        }
+        if (matched->option == kField) fields.emplace_back(attached);
     }
     if (args.empty()) return usageError("no command given; commands: " + commandNames());
     const auto* const command =
@@ -851,6 +903,16 @@ int dispatch(int argc, char** argv, Context& context) {
     if ((given & ~command->options) != 0) {
         return usageError(std::string(command->name) + " does not take " + optionNames(given & ~command->options) +
                           "; it takes: " + optionNames(command->options));
+    }
+    if ((command->options & kField) != 0) {
+        if ((given & kNoConfig) == 0) {
+            const std::string refusal = applyAnnotateConfig(context.annotator);
+            if (!refusal.empty()) return usageError(refusal);
+        }
+        for (const std::string& field : fields) {
+            const std::string refusal = context.annotator.addField(field);
+            if (!refusal.empty()) return usageError(refusal);
+        }
     }
     if ((given & kJson) != 0 && (given & kJsonLines) != 0) {
         return usageError("--json and --json-lines exclude each other");

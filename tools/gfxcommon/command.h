@@ -6,6 +6,7 @@
 #define KORVANE_GRAPHICS_COMMON_TOOLS_GFXCOMMON_COMMAND_H
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,7 @@ enum class Format { Text, Json };
 enum class View { Texts, Fields };
 
 class JsonWriter;
+class Annotator;
 
 // Appends the decoded form of a value of the type at `type`: as text (the input echoed first, then
 // one line per text or field) or as one JSON object (no separator, no line end).
@@ -33,6 +35,13 @@ std::string bashCompletion();
 // The command's reference in Markdown (commands, values, annotate keys, options, exit status), from
 // the same tables, for docs/command.md.
 std::string markdownReference();
+
+// The annotate configuration file: $GFXCOMMON_CONFIG (named: it must exist), else
+// $XDG_CONFIG_HOME/gfxcommon/config, else ~/.config/gfxcommon/config; nothing without a home.
+std::optional<std::string> annotateConfigPath(bool& named);
+// Applies the configuration file's --field=KEY=TYPE lines (# comments and blank lines aside) to
+// `annotator`; returns "" or the message that refuses the file, by its name and line number.
+std::string applyAnnotateConfig(Annotator& annotator);
 
 // Runs the command on the process's standard streams; returns its exit status: 0, 1 for a failed
 // read or write (which stops it at once), 2 for bad usage or input (each bad value is reported and
