@@ -131,7 +131,11 @@ std::string_view flagSetText(UnsignedBits<E> bits, char* room) {
 #define KGC_INSTANTIATE_ONE(form, Enum) KGC_INSTANTIATE_##form(Enum)
 #define KGC_INSTANTIATE(form, Enum) KGC_INSTANTIATE_ONE(form, Enum)
 KGC_INSTANTIATE(KGC_TEXT_FORM, KGC_TEXT_TYPE)
+#elif defined(KGC_TEXT_ARCHIVE_MARK)
+// The archive's own object of the symbol that text.h refers to (see there).
+const char link_libkorvane_graphics_common_text_a_too = 0;
 #else
+const char link_libkorvane_graphics_common_text_a_too = 0;
 #define KORVANE_GFX_V1_0_COMPILE_TEXTS(Enum, LIST, KIND)                                      \
     KGC_INSTANTIATE_appendSingleValueText(Enum) KGC_INSTANTIATE_appendFlagSetText(Enum)       \
         KGC_INSTANTIATE_singleValueTextToChars(Enum) KGC_INSTANTIATE_flagSetTextToChars(Enum) \

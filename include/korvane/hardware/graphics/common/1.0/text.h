@@ -130,6 +130,16 @@ constexpr bool asksForInteger(Iterator begin, Iterator end) {
     return last == 'd' || last == 'x' || last == 'X' || last == 'b' || last == 'B' || last == 'o';
 }
 
+// Defined in the companion archive alone, and referred to by every unit that includes this header:
+// a link that lacks the archive (one that names the shared object by its file name) stops at an
+// undefined reference that says what to add, before the text forms' own.
+// (The shared object itself, which never needs the archive, is built without the reference.)
+extern const char link_libkorvane_graphics_common_text_a_too;
+#if !defined(KORVANE_GFX_V1_0_NO_ARCHIVE_REFERENCE)
+[[gnu::used, gnu::visibility("hidden")]] inline const char* const kTheCompanionArchive =
+    &link_libkorvane_graphics_common_text_a_too;
+#endif
+
 }  // namespace detail
 
 // Appends the single-value text of `value` to `out`. (The leading pack takes no arguments: a call
