@@ -23,34 +23,9 @@ constexpr auto kNewString = [](const char* text, std::size_t size) { return std:
 
 // The string of a member's name: a name that fits the string's inline buffer is copied with a copy
 // of constant size for its length, as a string made from a literal is (no library call).
-struct NewNameString {
-    [[gnu::always_inline]] std::string operator()(const char* text, std::size_t size) const {
-        switch (size) {
-#define KORVANE_GFX_V1_0_NAME_STRING(n) \
-    case n:                             \
-        return std::string(text, n);
-            KORVANE_GFX_V1_0_NAME_STRING(1)
-            KORVANE_GFX_V1_0_NAME_STRING(2)
-            KORVANE_GFX_V1_0_NAME_STRING(3)
-            KORVANE_GFX_V1_0_NAME_STRING(4)
-            KORVANE_GFX_V1_0_NAME_STRING(5)
-            KORVANE_GFX_V1_0_NAME_STRING(6)
-            KORVANE_GFX_V1_0_NAME_STRING(7)
-            KORVANE_GFX_V1_0_NAME_STRING(8)
-            KORVANE_GFX_V1_0_NAME_STRING(9)
-            KORVANE_GFX_V1_0_NAME_STRING(10)
-            KORVANE_GFX_V1_0_NAME_STRING(11)
-            KORVANE_GFX_V1_0_NAME_STRING(12)
-            KORVANE_GFX_V1_0_NAME_STRING(13)
-            KORVANE_GFX_V1_0_NAME_STRING(14)
-            KORVANE_GFX_V1_0_NAME_STRING(15)
-#undef KORVANE_GFX_V1_0_NAME_STRING
-            default:
-                return {text, size};
-        }
-    }
+constexpr auto kNewNameString = [](const char* text, std::size_t size) {
+    return hardware::internal::shortString<15>(text, size);
 };
-constexpr NewNameString kNewNameString;
 
 constexpr auto kNewHexString = [](auto bits) { return details::toHexString(bits, true); };
 

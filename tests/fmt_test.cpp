@@ -46,9 +46,9 @@ TEST_P(FmtSweep, GivesTheExportedTexts) {
     });
 }
 
-// An integer spec formats the bits as the library formats their integer type itself, for a value
+// An integer presentation formats the bits as the library formats their integer type itself, for a value
 // and a flag set alike, with width, fill and alignment.
-TEST_P(FmtSweep, IntegerSpecsFormatTheBitsAsTheirIntegerType) {
+TEST_P(FmtSweep, IntegerPresentationsFormatTheBitsAsTheirIntegerType) {
     kgc_test::withTypeAt(GetParam(), [](auto tag) {
         using E = typename decltype(tag)::type;
         for (const auto bits : kgc_test::sweepValues<E>(20)) {

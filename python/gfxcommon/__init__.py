@@ -112,7 +112,7 @@ class _BitSet(enum.IntFlag, boundary=enum.KEEP, metaclass=_Type):
         return theirs <= named and other._value_ & ~self._value_ == 0
 
     def __invert__(self):
-        return type(self)(self._value_ ^ _WIDTH_MASK[type(self)])
+        return type(self)(self._value_ ^ type(self)._width_mask)
 
     def __reduce_ex__(self, protocol):
         return type(self), (self._value_,)
@@ -120,20 +120,19 @@ class _BitSet(enum.IntFlag, boundary=enum.KEEP, metaclass=_Type):
 
 def _make_types():
     made = []
-    for name, kind, _, members in _native.types():
+    for name, kind, is64, members in _native.types():
         base = _Codes if kind == "codes" else _BitSet
         made_type = base(name, [(member, bits) for member, bits in members], module=__name__)
         if base is _BitSet:
             # The enumeration machinery gives every flag type Flag's own operators; ~ is the width's.
             made_type.__invert__ = _BitSet.__invert__
+            made_type._width_mask = (1 << (64 if is64 else 32)) - 1
         made.append(made_type)
     return tuple(made)
 
 
 TYPES = _make_types()
 globals().update((made_type.__name__, made_type) for made_type in TYPES)
-_WIDTH_MASK = {made_type: (1 << (64 if is64 else 32)) - 1
-               for made_type, (_, _, is64, _) in zip(TYPES, _native.types())}
 _native.register(list(TYPES))
 _stub("""
 TYPES: tuple[type, ...]
@@ -305,15 +304,17 @@ def _annotate_file(source, choices, out, config):
                             "gives bytes (a binary file) or str (a text file)")
         if not data:
             break
-        annotated = stream.feed(data)
-        if annotated:
-            emit(annotated.decode("utf-8", "surrogateescape") if text else annotated)
-    annotated = stream.finish()
-    if annotated:
-        emit(annotated.decode("utf-8", "surrogateescape") if text else annotated)
+        _emit_run(stream.feed(data), text, emit)
+    _emit_run(stream.finish(), text, emit)
     if out is not None:
         return None
     return ("" if text else b"").join(pieces)
+
+
+def _emit_run(annotated, text, emit):
+    """Hands a run of annotated lines on, as str for a text file."""
+    if annotated:
+        emit(annotated.decode("utf-8", "surrogateescape") if text else annotated)
 
 
 def _write_all(out, data):

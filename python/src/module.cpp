@@ -45,6 +45,15 @@ std::size_t indexOfClass(py::handle type) {
     return gfxcommon::kTypeCount;
 }
 
+// The index of `made`, which must be one of the package's classes; TypeError else.
+std::size_t typeIndexOf(py::handle made) {
+    const std::size_t type = indexOfClass(made);
+    if (type == gfxcommon::kTypeCount) {
+        throw py::type_error(std::string(py::repr(made)) + " is none of the package's types");
+    }
+    return type;
+}
+
 // The bit pattern of `value` for the type at `type`: whatever operator.index takes (an int, a bool,
 // an object with __index__), 0 ... 2^64 - 1 for the 64-bit type and -2^31 ... 2^32 - 1 for the others
 // (as the command reads numbers); TypeError for anything else, OverflowError out of range. A
@@ -150,9 +159,7 @@ std::vector<std::tuple<std::string, unsigned long long, std::optional<std::strin
 // a str as its UTF-8 bytes, lone surrogates as the bytes they stand for).
 unsigned long long parse(py::handle made, const py::bytes& given) {
     const std::string_view text = given;
-    const std::size_t type = indexOfClass(made);
-    if (type == gfxcommon::kTypeCount)
-        throw py::type_error(std::string(py::repr(made)) + " is none of the package's types");
+    const std::size_t type = typeIndexOf(made);
     const gfxcommon::Reading reading = gfxcommon::readText(type, text);
     if (!reading.bits) throw py::value_error(reading.error);
     return *reading.bits;
@@ -329,22 +336,12 @@ PYBIND11_MODULE(_native, module) {
     module.def("parse", &parse, py::arg("type"), py::arg("text"),
                "A member name, a number or a flag-set text, as gfxcommon encode reads it.");
     module.def(
-        "bits_of",
-        [](py::handle made, py::handle value) {
-            const std::size_t type = indexOfClass(made);
-            if (type == gfxcommon::kTypeCount) {
-                throw py::type_error(std::string(py::repr(made)) + " is none of the package's types");
-            }
-            return bitsOf(type, value);
-        },
-        py::arg("type"), py::arg("value"), "The bit pattern of an int for the type, or OverflowError.");
+        "bits_of", [](py::handle made, py::handle value) { return bitsOf(typeIndexOf(made), value); }, py::arg("type"),
+        py::arg("value"), "The bit pattern of an int for the type, or OverflowError.");
     module.def(
         "called",
         [](py::handle made, py::handle value) {
-            const std::size_t type = indexOfClass(made);
-            if (type == gfxcommon::kTypeCount) {
-                throw py::type_error(std::string(py::repr(made)) + " is none of the package's types");
-            }
+            const std::size_t type = typeIndexOf(made);
             return gfxcommon::shortView(type, bitsOf(type, value));
         },
         py::arg("type"), py::arg("value"),

@@ -106,9 +106,13 @@ constexpr char* writeHex(char* out, U bits, bool prefix = true) noexcept {
     return end;
 }
 
-// A string of a text as short as the hex text of a 32-bit value, made with a copy of constant size
-// for each length: no library call for the copy, as a string made from a literal has none.
-inline std::string shortString(const char* text, std::size_t size) {
+// A string of a text of at most `longest` characters (15 at most: the inline buffer of a string),
+// made with a copy of constant size for each length: no library call for the copy, as a string made
+// from a literal has none. A longer text is copied as any is.
+template <std::size_t longest>
+[[gnu::always_inline]] inline std::string shortString(const char* text, std::size_t size) {
+    static_assert(longest <= 15, "longer texts do not fit a string's inline buffer");
+    if (size > longest) return {text, size};
     switch (size) {
 #define KORVANE_HARDWARE_INTERNAL_SHORT_STRING(n) \
     case n:                                       \
@@ -123,6 +127,11 @@ inline std::string shortString(const char* text, std::size_t size) {
         KORVANE_HARDWARE_INTERNAL_SHORT_STRING(8)
         KORVANE_HARDWARE_INTERNAL_SHORT_STRING(9)
         KORVANE_HARDWARE_INTERNAL_SHORT_STRING(10)
+        KORVANE_HARDWARE_INTERNAL_SHORT_STRING(11)
+        KORVANE_HARDWARE_INTERNAL_SHORT_STRING(12)
+        KORVANE_HARDWARE_INTERNAL_SHORT_STRING(13)
+        KORVANE_HARDWARE_INTERNAL_SHORT_STRING(14)
+        KORVANE_HARDWARE_INTERNAL_SHORT_STRING(15)
 #undef KORVANE_HARDWARE_INTERNAL_SHORT_STRING
         default:
             return {text, size};
@@ -139,7 +148,9 @@ template <typename T, typename = std::enable_if_t<std::is_integral<T>::value, T>
 [[nodiscard]] std::string toHexString(T value, bool prefix = true) {
     const auto bits = static_cast<internal::HexBits<T>>(value);
     char buffer[internal::kMaxHexLength<internal::HexBits<T>>];
-    return internal::shortString(buffer, static_cast<std::size_t>(internal::writeHex(buffer, bits, prefix) - buffer));
+    // As short as the hex text of a 32-bit value: a constant-size copy.
+    return internal::shortString<10>(buffer,
+                                     static_cast<std::size_t>(internal::writeHex(buffer, bits, prefix) - buffer));
 }
 
 // The most characters toHexString can give for T: the room writeHexText needs.

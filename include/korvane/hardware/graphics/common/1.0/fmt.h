@@ -1,6 +1,6 @@
 // fmt support: every enumeration of the package formats as its single-value text, and every
 // flagSet (text.h) as its flag-set text; width, fill and precision work as for a string. An
-// integer spec (d, x, X, b, B, o) formats the bits instead, as fmt formats their integer type.
+// integer presentation (d, x, X, b, B, o) formats the bits instead, as fmt formats their integer type.
 //
 //   #include <korvane/hardware/graphics/common/1.0/fmt.h>
 //   using namespace korvane::hardware::graphics::common::V1_0;
@@ -28,7 +28,7 @@
 
 namespace korvane::hardware::graphics::common::V1_0::detail {
 
-// The text of a value, or with an integer spec ({:#x}, {:d}, {:b}) its bits as fmt formats their
+// The text of a value, or with an integer presentation ({:#x}, {:d}, {:b}) its bits as fmt formats their
 // integer type. The string formatter is held, not inherited, so that a range of values prints as a
 // range of integers does, without quotes.
 template <typename Integer>

@@ -1,6 +1,6 @@
 // std::format support: every enumeration of the package formats as its single-value text, and every
 // flagSet (text.h) as its flag-set text; fill, alignment and width work as for a string. An integer
-// spec (d, x, X, b, B, o) formats the bits instead, as std::format formats their integer type.
+// presentation (d, x, X, b, B, o) formats the bits instead, as std::format formats their integer type.
 //
 //   #include <korvane/hardware/graphics/common/1.0/format.h>
 //   using namespace korvane::hardware::graphics::common::V1_0;
@@ -37,7 +37,7 @@
 
 namespace korvane::hardware::graphics::common::V1_0::detail {
 
-// The text of a value, or with an integer spec ({:#x}, {:d}, {:b}) its bits as std::format formats
+// The text of a value, or with an integer presentation ({:#x}, {:d}, {:b}) its bits as std::format formats
 // their integer type. The string formatter is held, not inherited, so that a range of values
 // formats as a range of integers does, without quotes.
 template <typename Integer>

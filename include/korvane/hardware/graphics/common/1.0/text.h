@@ -107,7 +107,7 @@ std::string_view singleValueText(E value, char* room);
 template <typename E>
 std::string_view flagSetText(UnsignedBits<E> bits, char* room);
 
-// Whether a format spec, from `begin` (just past the ':', or at the closing brace) to its closing
+// Whether the format options, from `begin` (just past the ':', or at the closing brace) to its closing
 // brace, asks for an integer presentation (d, x, X, b, B, o): the formatters then format the bits
 // as their integer type, and the text otherwise. Nested replacement fields ("{:{}}") are skipped.
 template <typename Iterator>
