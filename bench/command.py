@@ -46,6 +46,10 @@ def generate(path, kind, lines):
             stamp = f"{12 + i // 3_600_000 % 12:02d}:{i // 60_000 % 60:02d}:{i // 1000 % 60:02d}.{i % 1000:03d}"
             if kind == "decode":
                 chunk.append(hex(rng.choice(DATASPACES)) + "\n")
+            elif kind == "random":
+                chunk.append(f"{stamp} compositor[812]: layer={i % 97} format={rng.randrange(65536)} "
+                             f"usage={rng.getrandbits(64):#x} dataspace={rng.getrandbits(31):#x} "
+                             f"transform={rng.randrange(16)} visible=1 z={rng.randrange(1000)}\n")
             elif kind == "dense" or (kind == "sparse" and i % 8 == 0):
                 chunk.append(f"{stamp} compositor[812]: layer={i % 97} dataspace={hex(rng.choice(DATASPACES))} "
                              f"usage={hex(rng.choice(USAGES))} format={rng.choice(FORMATS)} "

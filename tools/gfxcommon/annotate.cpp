@@ -400,18 +400,25 @@ bool Annotator::mayEndKeyAfterMarks(std::string_view line, std::size_t separator
         // after a shorter one.
         const auto index = static_cast<std::size_t>(&key - entries_.data());
         const std::size_t keyAndSize = index << 5 | token.size();
-        ReadToken& slot = readTokens_[hashBlock(low + keyAndSize, high) >> (32 - kReadTokenBits)];
-        if (slot.key == keyAndSize && slot.low == low && slot.high == high) {
-            candidate.bits = slot.bits;
-            candidate.text = &slot.text;
-            return true;
+        // Two ways: the last token read in a pair of slots comes first, the other one second, so that
+        // two tokens that share a slot do not push each other out on every line.
+        const std::size_t first = hashBlock(low + keyAndSize, high) >> (32 - kReadTokenBits);
+        for (const std::size_t way : {first, first ^ 1U}) {
+            const ReadToken& seen = readTokens_[way];
+            if (seen.key == keyAndSize && seen.low == low && seen.high == high) {
+                candidate.bits = seen.bits;
+                candidate.text = &seen.text;
+                return true;
+            }
         }
         if (!key.read(token, candidate.bits)) return false;
+        ReadToken& slot = readTokens_[first];
+        std::swap(slot, readTokens_[first ^ 1U]);
         slot.key = keyAndSize;
         slot.low = low;
         slot.high = high;
         slot.bits = candidate.bits;
-        slot.text = annotation(*key.type, candidate.bits);
+        writeAnnotation(slot.text, *key.type, candidate.bits);
         candidate.text = &slot.text;
         return true;
     }
@@ -426,11 +433,15 @@ std::string_view Annotator::annotation(std::size_t type, unsigned long long bits
     if (entry.type != type || entry.bits != bits || entry.text.empty()) {
         entry.type = type;
         entry.bits = bits;
-        entry.text.assign(kAnnotationStart);
-        appendShortView(entry.text, type, bits);
-        entry.text += ']';
+        writeAnnotation(entry.text, type, bits);
     }
     return entry.text;
+}
+
+void Annotator::writeAnnotation(std::string& text, std::size_t type, unsigned long long bits) {
+    text.assign(kAnnotationStart);
+    appendShortView(text, type, bits);
+    text += ']';
 }
 
 std::vector<Annotator::Insertion> Annotator::insertions(std::string_view line) const {

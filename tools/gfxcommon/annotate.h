@@ -84,6 +84,8 @@ public:
     // kept (a fixed number of them) and made again only when they are not among them; an Annotator
     // is therefore not to be shared between threads.
     std::string_view annotation(std::size_t type, unsigned long long bits) const;
+    // Sets `text` to " [gfx: TEXT]", made anew.
+    static void writeAnnotation(std::string& text, std::size_t type, unsigned long long bits);
 
     // The insertions annotate() makes, for tests and fuzzers.
     std::vector<Insertion> insertions(std::string_view line) const;

@@ -2,7 +2,12 @@
 
 #include <korvane/hardware/graphics/common/1.0/members.h>
 
+#include <korvane/hardware/details/to_hex_string.h>
+
 #include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -23,6 +28,65 @@ struct Field {
     UnsignedBits<E> mask;
     std::vector<gfx::Member<E>> codes;  // in the layout's order
 };
+
+// The short view copies names a fixed kPadding bytes at a time (two moves, no call), which needs
+// that many readable bytes after each: every name it copies is held here with room after it, and
+// the views into them live as long as the program.
+constexpr std::size_t kPadding = 32;
+std::string_view padded(std::string_view name) {
+    static std::mutex guard;
+    static std::vector<std::unique_ptr<char[]>> held;
+    const std::lock_guard<std::mutex> lock(guard);
+    held.push_back(std::make_unique<char[]>(name.size() + kPadding));
+    std::memcpy(held.back().get(), name.data(), name.size());
+    return {held.back().get(), name.size()};
+}
+
+// The fixed words of the short view, with the same room after them.
+template <std::size_t N>
+struct PaddedWord {
+    char text[N + kPadding]{};
+    constexpr explicit PaddedWord(const char (&word)[N]) {
+        for (std::size_t i = 0; i + 1 < N; ++i) text[i] = word[i];
+    }
+    constexpr std::string_view view() const { return {text, N - 1}; }
+};
+constexpr PaddedWord kFlagWord("flag");
+constexpr PaddedWord kOtherWord("other");
+constexpr PaddedWord kBitsWord("bits");
+constexpr PaddedWord kUnknownWord("unknown ");
+constexpr PaddedWord kNoneWord("none");
+
+// Members sorted by value, for a lookup by binary search: of two with one value, the first given
+// is found. A label is made for every value a log holds, so no lookup walks a list.
+template <typename E>
+class ByValue {
+public:
+    using U = UnsignedBits<E>;
+    template <typename Members>
+    explicit ByValue(const Members& members) : sorted_(std::begin(members), std::end(members)) {
+        for (auto& member : sorted_) member.name = padded(member.name);
+        std::stable_sort(sorted_.begin(), sorted_.end(),
+                         [](const auto& a, const auto& b) { return static_cast<U>(a.value) < static_cast<U>(b.value); });
+    }
+    // The name of the first member with exactly `bits`, or an empty name.
+    std::string_view find(U bits) const {
+        const auto found = std::lower_bound(sorted_.begin(), sorted_.end(), bits, [](const auto& member, U value) {
+            return static_cast<U>(member.value) < value;
+        });
+        return found != sorted_.end() && static_cast<U>(found->value) == bits ? found->name : std::string_view();
+    }
+
+private:
+    std::vector<gfx::Member<E>> sorted_;
+};
+
+// The first member of E with a value, as gfx::nameOf gives it, without walking the members.
+template <typename E>
+std::string_view memberNamed(UnsignedBits<E> bits) {
+    static const ByValue<E> byValue(gfx::members<E>());
+    return byValue.find(bits);
+}
 
 // Every code lies within its field's mask, and no two fields share a bit: checked when compiled.
 template <typename E, std::size_t N>
@@ -75,24 +139,25 @@ struct BitSetLayout {
     std::vector<Field<E>> fields = Layout<E>::fields();
     U masked = 0;
     std::vector<gfx::Member<E>> flags;
-    std::vector<gfx::Member<E>> wholes;
+    U flagged = 0;  // the union of the flags
+    std::vector<ByValue<E>> codesByValue;  // one for each field
+    ByValue<E> wholes{std::vector<gfx::Member<E>>{}};
 
     BitSetLayout() {
+        for (auto& field : fields) field.label = padded(field.label);
         for (const auto& field : fields) masked = static_cast<U>(masked | field.mask);
-        U flagged = 0;
         for (const auto& member : gfx::members<E>()) {
             const auto value = static_cast<U>(member.value);
             if (!isFlag(value) || (value & flagged) != 0) continue;
             flagged = static_cast<U>(flagged | value);
-            flags.push_back(member);
+            flags.push_back({padded(member.name), member.value});
         }
+        std::vector<gfx::Member<E>> standing;
         for (const auto& member : gfx::members<E>()) {
-            if (standsForWholeValue(member)) wholes.push_back(member);
+            if (standsForWholeValue(member)) standing.push_back(member);
         }
-        // Stable, so that of two members with one value the first declared comes first.
-        std::stable_sort(wholes.begin(), wholes.end(), [](const auto& a, const auto& b) {
-            return static_cast<U>(a.value) < static_cast<U>(b.value);
-        });
+        wholes = ByValue<E>(standing);
+        for (const auto& field : fields) codesByValue.emplace_back(field.codes);
     }
 
     bool isFlag(U value) const { return value != 0 && (value & (value - 1)) == 0 && (value & masked) == 0; }
@@ -124,12 +189,7 @@ struct BitSetLayout {
     }
 
     // The member that stands for exactly `bits`, or an empty name.
-    std::string_view wholeName(U bits) const {
-        const auto found = std::lower_bound(wholes.begin(), wholes.end(), bits, [](const auto& member, U value) {
-            return static_cast<U>(member.value) < value;
-        });
-        return found != wholes.end() && static_cast<U>(found->value) == bits ? found->name : std::string_view();
-    }
+    std::string_view wholeName(U bits) const { return wholes.find(bits); }
 
     static const BitSetLayout& get() {
         static const BitSetLayout layout;
@@ -137,55 +197,55 @@ struct BitSetLayout {
     }
 };
 
-void add(FieldView& view, FieldEntry entry) {
-    if (view.size < FieldView::kCapacity) view.entries[view.size++] = entry;
-}
-
-template <typename E>
-FieldView fieldsOfType(unsigned long long raw) {
+// Calls visit(entry) for each entry of the field view of `raw`, in order: the one reading of a value
+// by its fields, for the view that is kept and for the short view that is written at once.
+template <typename E, typename Visit>
+void visitFields(unsigned long long raw, Visit&& visit) {
     using U = UnsignedBits<E>;
     const auto bits = static_cast<U>(raw);
-    const std::string_view wholeName = gfx::nameOf(valueOf<E>(bits));
-    FieldView view;
+    const std::string_view wholeName = memberNamed<E>(bits);
     if constexpr (gfx::valueKind<E>() == gfx::ValueKind::Codes) {
         if (wholeName.empty()) {
-            add(view, {kNameLabel, EntryKind::UnknownCode, {}, bits});
+            visit(FieldEntry{kNameLabel, EntryKind::UnknownCode, {}, bits});
         } else {
-            add(view, {kNameLabel, EntryKind::Member, wholeName, bits});
+            visit(FieldEntry{kNameLabel, EntryKind::Member, wholeName, bits});
         }
-        return view;
     } else {
         const BitSetLayout<E>& layout = BitSetLayout<E>::get();
-        for (const auto& field : layout.fields) {
+        bool any = false;
+        const auto add = [&](const FieldEntry& entry) {
+            any = true;
+            visit(entry);
+        };
+        for (std::size_t i = 0; i < layout.fields.size(); ++i) {
+            const Field<E>& field = layout.fields[i];
             const auto held = static_cast<U>(bits & field.mask);
             if (field.codes.empty()) {
-                if (held != 0) add(view, {field.label, EntryKind::Bits, {}, held});
+                if (held != 0) add({field.label, EntryKind::Bits, {}, held});
                 continue;
             }
-            bool named = false;
-            for (const auto& code : field.codes) {
-                if (static_cast<U>(code.value) == held) {
-                    add(view, {field.label, EntryKind::Member, code.name, held});
-                    named = true;
-                    break;
-                }
+            const std::string_view code = layout.codesByValue[i].find(held);
+            if (!code.empty()) {
+                add({field.label, EntryKind::Member, code, held});
+            } else if (held != 0) {
+                // A field without a code for zero (Dataspace's low bits) is shown only when it holds bits.
+                add({field.label, EntryKind::UnknownCode, {}, held});
             }
-            // A field without a code for zero (Dataspace's low bits) is shown only when it holds bits.
-            if (!named && held != 0) add(view, {field.label, EntryKind::UnknownCode, {}, held});
         }
         const auto outside = static_cast<U>(bits & ~layout.masked);
         U flagged = 0;
-        for (const auto& flag : layout.flags) {
-            const auto value = static_cast<U>(flag.value);
-            if ((outside & value) == 0) continue;
-            flagged = static_cast<U>(flagged | value);
-            add(view, {"flag", EntryKind::Member, flag.name, value});
+        if ((outside & layout.flagged) != 0) {
+            for (const auto& flag : layout.flags) {
+                const auto value = static_cast<U>(flag.value);
+                if ((outside & value) == 0) continue;
+                flagged = static_cast<U>(flagged | value);
+                add({kFlagWord.view(), EntryKind::Member, flag.name, value});
+            }
         }
         const auto other = static_cast<U>(outside & ~flagged);
-        if (other != 0) add(view, {"other", EntryKind::Bits, {}, other});
-        if (view.size == 0) add(view, {"bits", EntryKind::None, {}, 0});
-        if (!wholeName.empty()) add(view, {kNameLabel, EntryKind::Member, wholeName, bits});
-        return view;
+        if (other != 0) add({kOtherWord.view(), EntryKind::Bits, {}, other});
+        if (!any) visit(FieldEntry{kBitsWord.view(), EntryKind::None, {}, 0});
+        if (!wholeName.empty()) visit(FieldEntry{kNameLabel, EntryKind::Member, wholeName, bits});
     }
 }
 
@@ -210,26 +270,95 @@ LayoutView layoutOf(std::size_t type) {
 
 FieldView fieldsOf(std::size_t type, unsigned long long bits) {
     FieldView view;
-    withTypeAt(type, [&](auto tag) { view = fieldsOfType<typename decltype(tag)::type>(bits); });
+    fillFields(view, type, bits);
     return view;
 }
 
-void appendEntryText(std::string& out, const FieldEntry& entry) {
-    switch (entry.kind) {
-        case EntryKind::Member:
-            out += entry.name;
-            return;
-        case EntryKind::UnknownCode:
-            out += "unknown ";
-            appendHex(out, entry.bits);
-            return;
-        case EntryKind::Bits:
-            appendHex(out, entry.bits);
-            return;
-        case EntryKind::None:
-            out += "none";
-            return;
+void fillFields(FieldView& view, std::size_t type, unsigned long long bits) {
+    view.size = 0;
+    withTypeAt(type, [&](auto tag) {
+        visitFields<typename decltype(tag)::type>(bits, [&view](const FieldEntry& entry) {
+            if (view.size < FieldView::kCapacity) view.entries[view.size++] = entry;
+        });
+    });
+}
+
+namespace {
+
+// Text gathered in a block on the stack and appended to a string in one call: a label is made of a
+// dozen small pieces, for every value a log holds.
+class BlockAppender {
+public:
+    explicit BlockAppender(std::string& out) : out_(out) {}
+    BlockAppender(const BlockAppender&) = delete;
+    BlockAppender& operator=(const BlockAppender&) = delete;
+    ~BlockAppender() { out_.append(block_, used_); }
+    [[gnu::always_inline]] void add(std::string_view text) {
+        if (text.size() > sizeof block_ - used_) {
+            out_.append(block_, used_);
+            used_ = 0;
+            if (text.size() > sizeof block_) {
+                out_.append(text);
+                return;
+            }
+        }
+        std::memcpy(block_ + used_, text.data(), text.size());
+        used_ += text.size();
     }
+    [[gnu::always_inline]] void add(char c) {
+        if (used_ == sizeof block_) {
+            out_.append(block_, used_);
+            used_ = 0;
+        }
+        block_[used_++] = c;
+    }
+    // `text` has kPadding readable bytes after it (padded(), PaddedWord).
+    [[gnu::always_inline]] void addPadded(std::string_view text) {
+        if (text.size() <= kPadding && sizeof block_ - used_ >= kPadding) {
+            std::memcpy(block_ + used_, text.data(), kPadding);
+            used_ += text.size();
+            return;
+        }
+        add(text);
+    }
+    void addHex(unsigned long long bits) {
+        constexpr std::size_t kRoom = korvane::hardware::details::kHexTextSize<unsigned long long>;
+        if (sizeof block_ - used_ < kRoom) {
+            out_.append(block_, used_);
+            used_ = 0;
+        }
+        used_ = static_cast<std::size_t>(korvane::hardware::details::writeHexText(block_ + used_, bits) - block_);
+    }
+    // An entry's text: the member's name, "unknown 0x...", the bits in hex, or "none".
+    void addEntry(const FieldEntry& entry) {
+        switch (entry.kind) {
+            case EntryKind::Member:
+                addPadded(entry.name);
+                return;
+            case EntryKind::UnknownCode:
+                addPadded(kUnknownWord.view());
+                addHex(entry.bits);
+                return;
+            case EntryKind::Bits:
+                addHex(entry.bits);
+                return;
+            case EntryKind::None:
+                addPadded(kNoneWord.view());
+                return;
+        }
+    }
+
+private:
+    std::string& out_;
+    char block_[512];
+    std::size_t used_ = 0;
+};
+
+}  // namespace
+
+
+void appendEntryText(std::string& out, const FieldEntry& entry) {
+    BlockAppender(out).addEntry(entry);
 }
 
 std::string_view calledName(std::size_t type, unsigned long long bits) {
@@ -239,7 +368,7 @@ std::string_view calledName(std::size_t type, unsigned long long bits) {
         if constexpr (gfx::valueKind<E>() == gfx::ValueKind::BitSet) {
             name = BitSetLayout<E>::get().wholeName(static_cast<UnsignedBits<E>>(bits));
         } else {
-            name = gfx::nameOf(valueOf<E>(bits));
+            name = memberNamed<E>(static_cast<UnsignedBits<E>>(bits));
         }
     });
     return name;
@@ -251,19 +380,22 @@ void appendShortView(std::string& out, std::size_t type, unsigned long long bits
         out += name;
         return;
     }
-    bool first = true;
     const bool labelled = typeAt(type).kind == gfx::ValueKind::BitSet;
-    for (const FieldEntry& entry : fieldsOf(type, bits)) {
-        // The first member with the value (a flag, a field's code) is already among the fields.
-        if (labelled && entry.label == kNameLabel) continue;
-        if (!first) out += '|';
-        first = false;
-        if (labelled && (entry.kind == EntryKind::UnknownCode || entry.kind == EntryKind::Bits)) {
-            out += entry.label;
-            out += ' ';
-        }
-        appendEntryText(out, entry);
-    }
+    BlockAppender text(out);
+    bool first = true;
+    withTypeAt(type, [&](auto tag) {
+        visitFields<typename decltype(tag)::type>(bits, [&](const FieldEntry& entry) {
+            // The first member with the value (a flag, a field's code) is already among the fields.
+            if (labelled && entry.label == kNameLabel) return;
+            if (!first) text.add('|');
+            first = false;
+            if (labelled && (entry.kind == EntryKind::UnknownCode || entry.kind == EntryKind::Bits)) {
+                text.addPadded(entry.label);
+                text.add(' ');
+            }
+            text.addEntry(entry);
+        });
+    });
 }
 
 std::string shortView(std::size_t type, unsigned long long bits) {

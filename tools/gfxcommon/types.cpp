@@ -55,7 +55,8 @@ std::string decimalText(std::size_t type, unsigned long long bits) {
 }
 
 void appendHex(std::string& out, unsigned long long bits) {
-    out += korvane::hardware::details::toHexString(bits, true);
+    char text[korvane::hardware::details::kHexTextSize<unsigned long long>];
+    out.append(text, static_cast<std::size_t>(korvane::hardware::details::writeHexText(text, bits) - text));
 }
 
 }  // namespace gfxcommon
