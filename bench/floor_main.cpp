@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
-#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -51,11 +50,16 @@ bool writeAll(const char* data, std::size_t size) {
 
 }  // namespace
 
+namespace {
+// Page-aligned, as annotate's own read buffer is: a read into memory that starts just past a page
+// boundary costs measurably more.
+alignas(4096) char block[std::size_t{1} << 18];
+}  // namespace
+
 int main() {
-    std::vector<char> block(std::size_t{1} << 18);
     std::size_t found = 0;
     for (;;) {
-        const ssize_t got = ::read(STDIN_FILENO, block.data(), block.size());
+        const ssize_t got = ::read(STDIN_FILENO, block, sizeof block);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             std::perror("kgc_bench_floor: standard input");
@@ -63,8 +67,8 @@ int main() {
         }
         if (got == 0) break;
         const auto size = static_cast<std::size_t>(got);
-        found += separators(block.data(), size);
-        if (!writeAll(block.data(), size)) {
+        found += separators(block, size);
+        if (!writeAll(block, size)) {
             std::perror("kgc_bench_floor: standard output");
             return 1;
         }

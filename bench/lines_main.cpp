@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
     std::ifstream file(argv[argc - 1]);
     std::vector<std::pair<std::size_t, unsigned long long>> values;  // type, bits
     std::size_t lines = 0;
-    const auto annotator = gfxcommon::Annotator::withDefaultKeys();
+    const auto keys = gfxcommon::KeySet::withDefaultKeys();
+    gfxcommon::Annotator annotator(keys);
     const auto decodeType = mode == "decode" ? gfxcommon::findType(argv[2]) : std::nullopt;
     for (std::string line; std::getline(file, line);) {
         ++lines;

@@ -66,10 +66,10 @@ std::string normalizedPath(std::string_view word) {
 // The type of the key that the word before the separator at `separator` names: the whole word, or
 // the part after its last path separator.
 std::optional<std::size_t> keyBefore(std::string_view line, std::size_t separator,
-                                     const gfxcommon::Annotator& annotator) {
+                                     const gfxcommon::KeySet& keySet) {
     static const auto names = [&] {
         std::vector<std::pair<std::string, std::size_t>> keys;
-        for (const auto& key : annotator.keys()) keys.emplace_back(gfxcommon::normalizedName(key.name), key.type);
+        for (const auto& key : keySet.keys()) keys.emplace_back(gfxcommon::normalizedName(key.name), key.type);
         return keys;
     }();
     std::size_t keyEnd = separator;
@@ -124,7 +124,7 @@ std::optional<unsigned long long> bitsOf(std::size_t type, std::string_view valu
 
 namespace {
 
-void checkReadAsAFile(const gfxcommon::Annotator& annotator, const std::uint8_t* data, std::size_t size,
+void checkReadAsAFile(gfxcommon::Annotator& annotator, const std::uint8_t* data, std::size_t size,
                       const std::string& out) {
     const std::string_view line(reinterpret_cast<const char*>(data), size);
     const int file = memfd_create("annotate", 0);
@@ -156,11 +156,23 @@ void checkReadAsAFile(const gfxcommon::Annotator& annotator, const std::uint8_t*
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const gfxcommon::Annotator annotator = gfxcommon::Annotator::withDefaultKeys();
+    static const gfxcommon::KeySet keys = gfxcommon::KeySet::withDefaultKeys();
+    static gfxcommon::Annotator annotator(keys);
     const std::string_view line(reinterpret_cast<const char*>(data), size);
     const auto insertions = annotator.insertions(line);
     std::string out;
     annotator.annotate(out, line);
+
+    // Every scan path this processor has gives the same result.
+    static gfxcommon::Annotator byPath[] = {gfxcommon::Annotator(keys, gfxcommon::ScanPath::Portable),
+                                            gfxcommon::Annotator(keys, gfxcommon::ScanPath::Sse2),
+                                            gfxcommon::Annotator(keys, gfxcommon::ScanPath::Avx2)};
+    for (gfxcommon::Annotator& other : byPath) {
+        if (!gfxcommon::canScanWith(other.path())) continue;
+        std::string annotated;
+        other.annotate(annotated, line);
+        check(annotated == out, "the scan paths annotate differently", line);
+    }
 
     std::string restored;
     std::size_t from = 0;
@@ -177,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string_view value;
         const std::size_t separator = valueBefore(line, insertion.at, value);
         check(separator != std::string_view::npos, "an annotation without a key before its value", line);
-        const auto type = keyBefore(line, separator, annotator);
+        const auto type = keyBefore(line, separator, keys);
         const auto bits = type ? bitsOf(*type, value) : std::nullopt;
         const bool explained = bits && insertion.text == " [gfx: " + gfxcommon::shortView(*type, *bits) + "]";
         check(explained, "an annotation that is not the decoding of the token before it", line);

@@ -224,7 +224,10 @@ KGC_WEB_EXPORT const char* kgc_field_bits(int type, int field, const char* text,
 }
 
 KGC_WEB_EXPORT void kgc_annotate(const char* log, std::size_t size) {
-    static const gfxcommon::Annotator annotator = gfxcommon::Annotator::withDefaultKeys();
+    // The page runs on one thread: one key set, read only, and one annotator whose caches serve
+    // every log pasted in.
+    static const gfxcommon::KeySet keys = gfxcommon::KeySet::withDefaultKeys();
+    static gfxcommon::Annotator annotator(keys);
     struct Recording {
         std::string& text;
         std::vector<std::uint32_t>& spans;

@@ -165,19 +165,19 @@ unsigned long long parse(py::handle made, const py::bytes& given) {
     return *reading.bits;
 }
 
-// The default keys and the --field choices, as the command makes them: one annotator per call, so
-// that calls from several threads share nothing.
-gfxcommon::Annotator annotatorWith(const std::map<std::string, std::string>& choices, bool config) {
-    gfxcommon::Annotator annotator = gfxcommon::Annotator::withDefaultKeys();
+// The default keys and the --field choices, as the command makes them: one key set and one
+// annotator per call, so that calls from several threads share nothing.
+gfxcommon::KeySet keysWith(const std::map<std::string, std::string>& choices, bool config) {
+    gfxcommon::KeySet keys = gfxcommon::KeySet::withDefaultKeys();
     if (config) {
-        const std::string refusal = gfxcommon::applyAnnotateConfig(annotator);
+        const std::string refusal = gfxcommon::applyAnnotateConfig(keys);
         if (!refusal.empty()) throw py::value_error(refusal);
     }
     for (const auto& [key, type] : choices) {
-        const std::string refusal = annotator.addField(key + "=" + type);
+        const std::string refusal = keys.addField(key + "=" + type);
         if (!refusal.empty()) throw py::value_error(refusal);
     }
-    return annotator;
+    return keys;
 }
 
 // An annotator for the lines or chunks of lines of one call: made once, used piece by piece (a
@@ -186,8 +186,9 @@ class LineAnnotator {
     static constexpr std::size_t kReleaseAbove = 64 * 1024;
 
 public:
-    LineAnnotator(const std::map<std::string, std::string>& choices, bool config)
-        : annotator_(annotatorWith(choices, config)) {}
+    LineAnnotator(const std::map<std::string, std::string>& choices, bool config) : keys_(keysWith(choices, config)) {}
+    LineAnnotator(const LineAnnotator&) = delete;
+    LineAnnotator& operator=(const LineAnnotator&) = delete;
     py::bytes annotate(std::string_view line) {
         text_.clear();
         if (line.size() > kReleaseAbove) {
@@ -200,7 +201,8 @@ public:
     }
 
 private:
-    gfxcommon::Annotator annotator_;
+    const gfxcommon::KeySet keys_;
+    gfxcommon::Annotator annotator_{keys_};
     std::string text_;
 };
 
@@ -210,8 +212,9 @@ private:
 // keeps what it is given keeps the right bytes.
 class StreamAnnotator {
 public:
-    StreamAnnotator(const std::map<std::string, std::string>& choices, bool config)
-        : annotator_(annotatorWith(choices, config)) {}
+    StreamAnnotator(const std::map<std::string, std::string>& choices, bool config) : keys_(keysWith(choices, config)) {}
+    StreamAnnotator(const StreamAnnotator&) = delete;
+    StreamAnnotator& operator=(const StreamAnnotator&) = delete;
 
     py::bytes feed(const py::bytes& block) {
         const std::string_view data = block;
@@ -249,7 +252,8 @@ public:
     }
 
 private:
-    gfxcommon::Annotator annotator_;
+    const gfxcommon::KeySet keys_;
+    gfxcommon::Annotator annotator_{keys_};
     std::string pending_;  // the start of a line that the last read cut
     std::string text_;
 };
@@ -355,8 +359,8 @@ PYBIND11_MODULE(_native, module) {
         .def("annotate", &LineAnnotator::annotate, py::arg("line"), "The line, annotated.");
     module.attr("KEYS") = [] {
         std::vector<std::tuple<std::string, std::string>> keys;
-        const gfxcommon::Annotator defaults = gfxcommon::Annotator::withDefaultKeys();
-        for (const gfxcommon::Annotator::Key& key : defaults.keys()) {
+        const gfxcommon::KeySet defaults = gfxcommon::KeySet::withDefaultKeys();
+        for (const gfxcommon::KeySet::Key& key : defaults.keys()) {
             keys.emplace_back(key.name, std::string(gfxcommon::typeAt(key.type).name));
         }
         return keys;

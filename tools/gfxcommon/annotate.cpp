@@ -3,13 +3,10 @@
 #include <korvane/hardware/graphics/common/1.0/parse.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <utility>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "chars.h"
 #include "fields.h"
@@ -29,7 +26,7 @@ enum KeyCode : unsigned char {
     kDot = 2,      // '.', a path's separator
     kGreater = 3,  // '>': a path's separator after a '-' ("->"), otherwise not part of a key
     kColon = 4,    // ':': a path's separator after a ':' ("::"), otherwise not part of a key
-    kFirstLetter = Annotator::kFirstLetterCode,
+    kFirstLetter = KeySet::kFirstLetterCode,
 };
 
 struct KeyCodes {
@@ -56,7 +53,7 @@ unsigned char keyCode(char c) {
 
 }  // namespace
 
-const unsigned char* const Annotator::keyCodes_ = kKeyCodes.of.data();
+const unsigned char* const KeySet::keyCodes_ = kKeyCodes.of.data();
 
 namespace {
 
@@ -111,8 +108,8 @@ bool readAs(std::string_view token, unsigned long long& bits) {
 
 }  // namespace
 
-Annotator Annotator::withDefaultKeys() {
-    Annotator annotator;
+KeySet KeySet::withDefaultKeys() {
+    KeySet keys;
     for (const auto& [key, type] :
          std::initializer_list<std::pair<std::string_view, std::string_view>>{{"format", "PixelFormat"},
                                                                               {"pixelFormat", "PixelFormat"},
@@ -123,13 +120,13 @@ Annotator Annotator::withDefaultKeys() {
                                                                               {"hdr", "Hdr"},
                                                                               {"colorMode", "ColorMode"},
                                                                               {"colorTransform", "ColorTransform"}}) {
-        annotator.setKey(key, type, Origin::Default);
+        keys.setKey(key, type, Origin::Default);
     }
-    annotator.keysChanged();
-    return annotator;
+    keys.keysChanged();
+    return keys;
 }
 
-std::string Annotator::addField(std::string_view keyEqualsType, Origin origin) {
+std::string KeySet::addField(std::string_view keyEqualsType, Origin origin) {
     const std::size_t equals = keyEqualsType.find('=');
     const std::string refusal = shown("--field " + std::string(keyEqualsType));
     if (equals == std::string_view::npos) return refusal + " is not KEY=TYPE";
@@ -159,7 +156,7 @@ std::string Annotator::addField(std::string_view keyEqualsType, Origin origin) {
     return refusal + ": " + message;
 }
 
-std::string Annotator::setKey(std::string_view key, std::string_view typeName, Origin origin) {
+std::string KeySet::setKey(std::string_view key, std::string_view typeName, Origin origin) {
     std::optional<std::size_t> type;
     if (typeName != kNoType) {
         type = findType(typeName);
@@ -189,12 +186,11 @@ std::string Annotator::setKey(std::string_view key, std::string_view typeName, O
     return {};
 }
 
-void Annotator::keysChanged() {
+void KeySet::keysChanged() {
     std::size_t capacity = 32;
     while (capacity < 2 * entries_.size()) capacity *= 2;
     slots_.assign(capacity, 0);
     blockSlots_.assign(capacity, 0);
-    for (ReadToken& token : readTokens_) token.key = ~std::size_t{0};
     secondToLast_.fill(0);
     hasPathKeys_ = false;
     keys_.clear();
@@ -225,10 +221,23 @@ void Annotator::keysChanged() {
         if (size >= 2)
             secondToLast_[last] |= std::uint64_t{1} << static_cast<unsigned char>(entry.normalized[size - 2]);
     }
+    // The bytes that mayEndKey() does not refuse on sight: what it reads past (marks, blanks,
+    // quotes) and the last letters of the keys in force. All are ASCII, so two nibble tables hold
+    // the set exactly.
+    beforeSeparatorByLowNibble_.fill(0);
+    for (unsigned c = 0; c < 256; ++c) {
+        const char byte = static_cast<char>(c);
+        const unsigned char code = keyCode(byte);
+        beforeSeparator_[c] =
+            code >= kFirstLetter ? secondToLast_[code] != 0 : code != kStop || isBlank(byte) || isQuote(byte);
+        if (beforeSeparator_[c]) {
+            beforeSeparatorByLowNibble_[c & 15U] = static_cast<unsigned char>(beforeSeparatorByLowNibble_[c & 15U] | 1U << (c >> 4));
+        }
+    }
 }
 
 template <typename Spells>
-const Annotator::Entry* Annotator::find(std::size_t length, std::uint32_t hash, Spells&& spells) const {
+const KeySet::Entry* KeySet::find(std::size_t length, std::uint32_t hash, Spells&& spells) const {
     if (length == 0) return nullptr;
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = hash & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
@@ -238,7 +247,7 @@ const Annotator::Entry* Annotator::find(std::size_t length, std::uint32_t hash, 
     return nullptr;
 }
 
-const Annotator::Entry* Annotator::findBlock(std::uint64_t low, std::uint64_t high) const {
+const KeySet::Entry* KeySet::findBlock(std::uint64_t low, std::uint64_t high) const {
     const std::size_t mask = blockSlots_.size() - 1;
     for (std::size_t slot = hashBlock(low, high) & mask; blockSlots_[slot] != 0; slot = (slot + 1) & mask) {
         const Entry& entry = entries_[blockSlots_[slot] - 1U];
@@ -255,9 +264,9 @@ const Annotator::Entry* Annotator::findBlock(std::uint64_t low, std::uint64_t hi
 // last path separator. A word of letters and digits alone, as most are, is compared whole from the
 // sixteen bytes before `end`, or else hashed as it is read backwards and compared with a key only
 // when its hash is the key's.
-[[gnu::always_inline]] inline const Annotator::Entry* Annotator::keyEndingAt(std::string_view line,
+[[gnu::always_inline]] inline const KeySet::Entry* KeySet::keyEndingAt(std::string_view line,
                                                                              std::size_t end) const {
-#if defined(__SSE2__)
+#if GFXCOMMON_SSE2
     // The sixteen bytes before `end` at once: where the word of letters and digits there starts, and
     // the word itself in lower case, which is then looked up whole.
     if (end >= 16) {
@@ -303,7 +312,7 @@ const Annotator::Entry* Annotator::findBlock(std::uint64_t low, std::uint64_t hi
 
 // keyEndingAt for a word that holds a '_', a '-' or a path: its codes are gathered into a buffer,
 // from its end, without what names ignore and with '.' for each path separator.
-const Annotator::Entry* Annotator::keyWithMarksEndingAt(std::string_view line, std::size_t end) const {
+const KeySet::Entry* KeySet::keyWithMarksEndingAt(std::string_view line, std::size_t end) const {
     const std::size_t stop = end > kLongestWord ? end - kLongestWord : 0;
     unsigned char buffer[kLongestWord];
     std::size_t length = 0;
@@ -339,13 +348,13 @@ const Annotator::Entry* Annotator::keyWithMarksEndingAt(std::string_view line, s
     return whole != nullptr ? whole : tail;
 }
 
-bool Annotator::valueAt(std::string_view line, std::size_t separator, Candidate& candidate) const {
+bool Annotator::valueAt(std::string_view line, std::size_t separator, Candidate& candidate) {
     // Backwards: blanks, an optional closing quote, the key.
     std::size_t keyEnd = separator;
     while (keyEnd > 0 && isBlank(line[keyEnd - 1])) --keyEnd;
     if (keyEnd > 0 && isQuote(line[keyEnd - 1])) --keyEnd;
     // A key found switched off (--field KEY=none) names no value, and stops the lookup of its last part.
-    const Entry* key = keyEndingAt(line, keyEnd);
+    const Entry* key = keys_->keyEndingAt(line, keyEnd);
     if (key == nullptr || !key->type) return false;
     // Forwards: blanks, an optional opening quote, the token, its closing quote.
     std::size_t start = separator + 1;
@@ -375,7 +384,7 @@ bool Annotator::valueAt(std::string_view line, std::size_t separator, Candidate&
     return true;
 }
 
-bool Annotator::mayEndKeyAfterMarks(std::string_view line, std::size_t separator) const {
+bool KeySet::mayEndKeyAfterMarks(std::string_view line, std::size_t separator) const {
     std::size_t at = separator;
     while (at > 0 && isBlank(line[at - 1])) --at;
     if (at > 0 && isQuote(line[at - 1])) --at;
@@ -386,9 +395,9 @@ bool Annotator::mayEndKeyAfterMarks(std::string_view line, std::size_t separator
 }
 
 [[gnu::always_inline]] inline bool Annotator::readToken(const Entry& key, std::string_view line, std::size_t start,
-                                                        std::size_t end, Candidate& candidate) const {
+                                                        std::size_t end, Candidate& candidate) {
     const std::string_view token = line.substr(start, end - start);
-#if defined(__SSE2__)
+#if GFXCOMMON_SSE2
     if (token.size() <= 16 && start + 16 <= line.size()) {
         const __m128i offsets = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
         const __m128i inToken = _mm_cmplt_epi8(offsets, _mm_set1_epi8(static_cast<char>(token.size())));
@@ -398,7 +407,7 @@ bool Annotator::mayEndKeyAfterMarks(std::string_view line, std::size_t separator
         const auto high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_srli_si128(bytes, 8)));
         // The size is part of what is compared: a token may hold NUL bytes, which look like the zeros
         // after a shorter one.
-        const auto index = static_cast<std::size_t>(&key - entries_.data());
+        const auto index = static_cast<std::size_t>(&key - keys_->entries_.data());
         const std::size_t keyAndSize = index << 5 | token.size();
         // Two ways: the last token read in a pair of slots comes first, the other one second, so that
         // two tokens that share a slot do not push each other out on every line.
@@ -426,7 +435,7 @@ bool Annotator::mayEndKeyAfterMarks(std::string_view line, std::size_t separator
     return key.read(token, candidate.bits);
 }
 
-std::string_view Annotator::annotation(std::size_t type, unsigned long long bits) const {
+std::string_view Annotator::annotation(std::size_t type, unsigned long long bits) {
     const unsigned long long mixed =
         (bits ^ (bits >> 29) ^ (static_cast<unsigned long long>(type) << 7)) * 0x9e3779b97f4a7c15ULL;
     CachedAnnotation& entry = cache_[static_cast<std::size_t>(mixed >> (64 - kCacheBits))];
@@ -444,12 +453,134 @@ void Annotator::writeAnnotation(std::string& text, std::size_t type, unsigned lo
     text += ']';
 }
 
-std::vector<Annotator::Insertion> Annotator::insertions(std::string_view line) const {
+std::vector<Annotator::Insertion> Annotator::insertions(std::string_view line) {
     std::vector<Insertion> found;
     forEachValue(line, [&](std::size_t end, std::size_t, unsigned long long, std::string_view text) {
         found.push_back({end, std::string(text)});
     });
     return found;
+}
+
+namespace {
+
+// Each '=' or ':' of the 64 bytes at `data` as a bit. Every path reads the byte before `data`.
+std::uint64_t separatorsPortable(const char* data) {
+    std::uint64_t hits = 0;
+    for (unsigned i = 0; i < 64; ++i) {
+        if (data[i] == '=' || data[i] == ':') hits |= std::uint64_t{1} << i;
+    }
+    return hits;
+}
+
+#if GFXCOMMON_SSE2
+std::uint64_t separatorsSse2(const char* data) {
+    const __m128i equals = _mm_set1_epi8('=');
+    const __m128i colon = _mm_set1_epi8(':');
+    std::uint64_t hits = 0;
+    for (unsigned i = 0; i < 64; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const auto found = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, equals), _mm_cmpeq_epi8(bytes, colon))));
+        hits |= std::uint64_t{found} << i;
+    }
+    return hits;
+}
+#endif
+
+#if GFXCOMMON_AVX2
+// The separators of the 32 bytes at `at` whose byte before is in the set of the nibble tables
+// (KeySet::keysChanged): a byte's low nibble selects a set of high nibbles, and its high nibble one
+// bit of it (none for a byte of 0x80 or above).
+GFXCOMMON_TARGET_AVX2 inline std::uint32_t candidatesAvx2(const char* at, __m256i lowTable) {
+    const __m256i nibble = _mm256_set1_epi8(0x0f);
+    const __m256i highBit = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32,
+                                             64, -128, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1));
+    const __m256i separators =
+        _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('=')), _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(':')));
+    const __m256i lows = _mm256_shuffle_epi8(lowTable, _mm256_and_si256(before, nibble));
+    const __m256i highs = _mm256_shuffle_epi8(highBit, _mm256_and_si256(_mm256_srli_epi16(before, 4), nibble));
+    const __m256i outside = _mm256_cmpeq_epi8(_mm256_and_si256(lows, highs), _mm256_setzero_si256());
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_andnot_si256(outside, separators)));
+}
+
+GFXCOMMON_TARGET_AVX2 std::uint64_t candidatesAvx2(const char* data, const unsigned char* byLowNibble) {
+    const __m256i lowTable = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(byLowNibble)));
+    return std::uint64_t{candidatesAvx2(data, lowTable)} | std::uint64_t{candidatesAvx2(data + 32, lowTable)} << 32;
+}
+#endif
+
+ScanPath bestScanPath() {
+#if GFXCOMMON_AVX2
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return ScanPath::Avx2;
+#endif
+    return GFXCOMMON_SSE2 ? ScanPath::Sse2 : ScanPath::Portable;
+}
+
+}  // namespace
+
+bool canScanWith(ScanPath path) {
+    switch (path) {
+        case ScanPath::Avx2:
+            return bestScanPath() == ScanPath::Avx2;
+        case ScanPath::Sse2:
+            return GFXCOMMON_SSE2 != 0;
+        case ScanPath::Portable:
+            return true;
+    }
+    return false;
+}
+
+std::string_view scanPathName(ScanPath path) {
+    switch (path) {
+        case ScanPath::Avx2:
+            return "avx2";
+        case ScanPath::Sse2:
+            return "sse2";
+        case ScanPath::Portable:
+            return "portable";
+    }
+    return {};
+}
+
+ScanPath scanPath() {
+    static const ScanPath chosen = [] {
+        if (const char* const forced = std::getenv("GFXCOMMON_SIMD")) {
+            for (const ScanPath path : {ScanPath::Avx2, ScanPath::Sse2, ScanPath::Portable}) {
+                if (scanPathName(path) == forced && canScanWith(path)) return path;
+            }
+        }
+        return bestScanPath();
+    }();
+    return chosen;
+}
+
+std::uint64_t Annotator::candidates(std::string_view text, std::size_t from) const {
+    // A block at the start or the end of the text is copied into one padded with NULs (no separator,
+    // and no byte before one), so that no load reads outside the text.
+    const char* data = text.data() + from;
+    char padded[1 + 64];
+    if (from == 0 || text.size() - from < 64) {
+        const std::size_t size = std::min<std::size_t>(64, text.size() - from);
+        padded[0] = from == 0 ? '\0' : text[from - 1];
+        std::memcpy(padded + 1, data, size);
+        std::memset(padded + 1 + size, 0, 64 - size);
+        data = padded + 1;
+    }
+    switch (path_) {
+#if GFXCOMMON_AVX2
+        case ScanPath::Avx2:
+            return candidatesAvx2(data, keys_->beforeSeparatorByLowNibble_.data());
+#endif
+#if GFXCOMMON_SSE2
+        case ScanPath::Sse2:
+            return separatorsSse2(data);
+#endif
+        default:
+            return separatorsPortable(data);
+    }
 }
 
 std::size_t Annotator::safeCut(std::string_view text) {

@@ -3,8 +3,8 @@
 // annotation is stated once, in the command's help tables (command.cpp, which write --help, the
 // manual page and the reference of docs/command.md) and in docs/command.md; this code is held to
 // them by tests/tools/gfxcommon_test.py and the annotate fuzzer. Here: the key table and its
-// lookup, the scan for separators (a block at a time where the processor lets it), the reading of a
-// value's token, and the cache of annotations already made.
+// lookup (KeySet), the scan for separators a block at a time, the reading of a value's token, and
+// the caches of tokens and annotations already made (Annotator).
 
 #ifndef KORVANE_GRAPHICS_COMMON_TOOLS_GFXCOMMON_ANNOTATE_H
 #define KORVANE_GRAPHICS_COMMON_TOOLS_GFXCOMMON_ANNOTATE_H
@@ -18,17 +18,17 @@
 #include <string_view>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "chars.h"
+#include "simd.h"
 
 namespace gfxcommon {
 
 inline constexpr std::string_view kAnnotationStart = " [gfx: ";
 
-class Annotator {
+// The keys that annotate looks for, and everything about them that a scan reads: made once (the
+// default keys, then the --field choices), then only read, so one set may serve any number of
+// annotators, on any threads.
+class KeySet {
 public:
     struct Key {
         std::string name;  // as given
@@ -36,73 +36,28 @@ public:
     };
     // The longest key a --field option may give.
     static constexpr std::size_t kMaxKeyLength = 64;
-    // The most keys an annotator holds, the default ones included.
+    // The most keys a set holds, the default ones included.
     static constexpr std::size_t kMaxKeys = 1024;
     // The first code of a letter or a digit, as a key's characters are read (annotate.cpp).
     static constexpr unsigned char kFirstLetterCode = 5;
     // The TYPE of a --field option that switches a key off.
     static constexpr std::string_view kNoType = "none";
 
-    static Annotator withDefaultKeys();
+    static KeySet withDefaultKeys();
     // Where a --field choice comes from: the configuration file's are applied first, and a choice
     // of the command line replaces one of the file for the same key.
     enum class Origin { Default, ConfigFile, CommandLine };
     // Applies a --field option's KEY=TYPE (or KEY=none, which switches KEY off); returns "" or the
     // message that refuses it: a KEY that is not a word of letters, digits, '_', '.' and '-' (a
     // letter or digit on each side of every '.', not counting '_' and '-'), is longer than
-    // kMaxKeyLength, or was given before from the same origin; an unknown TYPE.
+    // kMaxKeyLength, or was given before from the same origin; an unknown TYPE. Not while an
+    // Annotator reads the set.
     std::string addField(std::string_view keyEqualsType, Origin origin = Origin::CommandLine);
     // The keys in force, in the order they were given (one that replaces another takes its place).
     const std::vector<Key>& keys() const { return keys_; }
 
-    // Calls found(end, type, bits, annotation) for each value to annotate in `line`, in order:
-    // `end` is the offset just after the value (and its closing quote), `annotation` its text.
-    // `line` may also be several whole lines, '\n' included: no key, value or annotation spans a
-    // line end, so the result is the same.
-    template <typename Found>
-    void forEachValue(std::string_view line, Found&& found) const;
-
-    // Appends `line` with its annotations to `out`.
-    void annotate(std::string& out, std::string_view line) const {
-        struct Appending {
-            std::string& text;
-            void copy(const char* from, std::size_t size) { text.append(from, size); }
-            void insert(std::string_view annotation) { text += annotation; }
-        } appending{out};
-        annotate(appending, line);
-    }
-    // The same into any output with copy(from, size), for the spans of `line` between annotations,
-    // and insert(annotation): a command can write a long span straight from its input.
-    template <typename Output>
-    void annotate(Output& out, std::string_view line) const;
-
-    struct Insertion {
-        std::size_t at;
-        std::string text;
-    };
-    // " [gfx: TEXT]" for a value of the type. A log repeats its values, so the last texts made are
-    // kept (a fixed number of them) and made again only when they are not among them; an Annotator
-    // is therefore not to be shared between threads.
-    std::string_view annotation(std::size_t type, unsigned long long bits) const;
-    // Sets `text` to " [gfx: TEXT]", made anew.
-    static void writeAnnotation(std::string& text, std::size_t type, unsigned long long bits);
-
-    // The insertions annotate() makes, for tests and fuzzers.
-    std::vector<Insertion> insertions(std::string_view line) const;
-
-    // Whether an annotation's text can hold `c`: not its closing ']', a line end, or one of the
-    // characters at which a line may be cut.
-    static bool canBeInAnnotation(char c) { return c != ']' && c != '\n' && !isCutAfter(c); }
-    // The characters after which a line may be cut: none of them is part of a key, a value or an
-    // annotation's text (a '>' only where it is not the end of a "->").
-    static bool isCutAfter(char c) { return c == ',' || c == ';' || c == ')' || c == '}' || c == '>' || c == ']'; }
-
-    // Where a line too long to hold may be cut into pieces annotated one by one with the same
-    // result: just after the last character that no key, value or annotation can span. Returns 0
-    // when there is no such place.
-    static std::size_t safeCut(std::string_view text);
-
 private:
+    friend class Annotator;
     // A key as it is looked up: its name as names are compared, as the codes of its characters.
     struct Entry {
         std::string name;  // as given
@@ -117,27 +72,6 @@ private:
         std::array<char, 16> block;
         bool inBlock;
     };
-    struct Candidate {
-        std::size_t end;
-        std::size_t type;
-        unsigned long long bits;
-        bool annotated;           // already followed by its annotation
-        const std::string* text;  // the annotation, when a token read before gives it
-    };
-    // A token read before, by its key and its bytes (at most sixteen, the rest zero): a log
-    // repeats its values, token for token, so a token seen again costs neither the number rules nor
-    // the search for its annotation.
-    struct ReadToken {
-        std::size_t key = ~std::size_t{0};  // index into entries_, and the token's size in 5 bits
-        std::uint64_t low = 0;
-        std::uint64_t high = 0;
-        unsigned long long bits = 0;
-        std::string text;
-    };
-    static constexpr unsigned kReadTokenBits = 10;
-    mutable std::array<ReadToken, std::size_t{1} << kReadTokenBits> readTokens_{};
-    bool readToken(const Entry& key, std::string_view line, std::size_t start, std::size_t end,
-                   Candidate& candidate) const;
     // A quick test that rejects most separators: the two characters before it (past blanks and a
     // quote) must be able to end some key. Most separators follow a letter or a digit directly.
     bool mayEndKey(std::string_view line, std::size_t separator) const {
@@ -168,7 +102,6 @@ private:
     const Entry* keyWithMarksEndingAt(std::string_view line, std::size_t end) const;
     // The key named by a word of letters and digits alone, given as a block (see Entry::block).
     const Entry* findBlock(std::uint64_t low, std::uint64_t high) const;
-    bool valueAt(std::string_view line, std::size_t separator, Candidate& candidate) const;
 
     std::vector<Key> keys_;                  // derived from entries_
     std::vector<Entry> entries_;             // every key given, switched-off ones included
@@ -179,6 +112,99 @@ private:
     static const unsigned char* const keyCodes_;
     // For each letter's code, the set of codes that may stand before it at the end of a key.
     std::array<std::uint64_t, 64> secondToLast_{};
+    // The bytes that may stand just before a separator that follows a key: the last letters of the
+    // keys in force, blanks, quotes, '_' and '-'. As a table, and as the two nibble tables of a
+    // vector lookup: the low nibble's entry holds a bit for each high nibble (0 to 7) it pairs with.
+    std::array<bool, 256> beforeSeparator_{};
+    std::array<unsigned char, 16> beforeSeparatorByLowNibble_{};
+};
+
+// Finds the values of known keys in a log and decodes them in place, as `gfxcommon annotate` and the
+// page and the Python package do. It reads a KeySet, which must outlive it, and keeps caches of the
+// tokens and annotations it has made: one annotator serves one run on one thread, and its methods
+// that scan are not const.
+class Annotator {
+public:
+    explicit Annotator(const KeySet& keys, ScanPath path = scanPath()) : keys_(&keys), path_(path) {}
+
+    // Calls found(end, type, bits, annotation) for each value to annotate in `line`, in order:
+    // `end` is the offset just after the value (and its closing quote), `annotation` its text.
+    // `line` may also be several whole lines, '\n' included: no key, value or annotation spans a
+    // line end, so the result is the same.
+    template <typename Found>
+    void forEachValue(std::string_view line, Found&& found);
+
+    // Appends `line` with its annotations to `out`.
+    void annotate(std::string& out, std::string_view line) {
+        struct Appending {
+            std::string& text;
+            void copy(const char* from, std::size_t size) { text.append(from, size); }
+            void insert(std::string_view annotation) { text += annotation; }
+        } appending{out};
+        annotate(appending, line);
+    }
+    // The same into any output with copy(from, size), for the spans of `line` between annotations,
+    // and insert(annotation): a command can write a long span straight from its input.
+    template <typename Output>
+    void annotate(Output& out, std::string_view line);
+
+    struct Insertion {
+        std::size_t at;
+        std::string text;
+    };
+    // " [gfx: TEXT]" for a value of the type. A log repeats its values, so the last texts made are
+    // kept (a fixed number of them) and made again only when they are not among them.
+    std::string_view annotation(std::size_t type, unsigned long long bits);
+    // Sets `text` to " [gfx: TEXT]", made anew.
+    static void writeAnnotation(std::string& text, std::size_t type, unsigned long long bits);
+
+    // The insertions annotate() makes, for tests and fuzzers.
+    std::vector<Insertion> insertions(std::string_view line);
+
+    // Whether an annotation's text can hold `c`: not its closing ']', a line end, or one of the
+    // characters at which a line may be cut.
+    static bool canBeInAnnotation(char c) { return c != ']' && c != '\n' && !isCutAfter(c); }
+    // The characters after which a line may be cut: none of them is part of a key, a value or an
+    // annotation's text (a '>' only where it is not the end of a "->").
+    static bool isCutAfter(char c) { return c == ',' || c == ';' || c == ')' || c == '}' || c == '>' || c == ']'; }
+
+    // Where a line too long to hold may be cut into pieces annotated one by one with the same
+    // result: just after the last character that no key, value or annotation can span. Returns 0
+    // when there is no such place.
+    static std::size_t safeCut(std::string_view text);
+
+    // The path this annotator scans with.
+    ScanPath path() const { return path_; }
+
+private:
+    using Entry = KeySet::Entry;
+    struct Candidate {
+        std::size_t end;
+        std::size_t type;
+        unsigned long long bits;
+        bool annotated;           // already followed by its annotation
+        const std::string* text;  // the annotation, when a token read before gives it
+    };
+    // The separators of the 64 bytes at `from` that may follow a key, as bits: each '=' or ':'
+    // whose byte before is one of KeySet::beforeSeparator_ (or that starts the text).
+    std::uint64_t candidates(std::string_view text, std::size_t from) const;
+    // A token read before, by its key and its bytes (at most sixteen, the rest zero): a log
+    // repeats its values, token for token, so a token seen again costs neither the number rules nor
+    // the search for its annotation.
+    struct ReadToken {
+        std::size_t key = ~std::size_t{0};  // index into the set's entries, and the token's size in 5 bits
+        std::uint64_t low = 0;
+        std::uint64_t high = 0;
+        unsigned long long bits = 0;
+        std::string text;
+    };
+    static constexpr unsigned kReadTokenBits = 10;
+    bool readToken(const Entry& key, std::string_view line, std::size_t start, std::size_t end, Candidate& candidate);
+    bool valueAt(std::string_view line, std::size_t separator, Candidate& candidate);
+
+    const KeySet* keys_;
+    ScanPath path_;
+    std::array<ReadToken, std::size_t{1} << kReadTokenBits> readTokens_{};
 
     struct CachedAnnotation {
         std::size_t type = ~std::size_t{0};
@@ -186,112 +212,39 @@ private:
         std::string text;
     };
     static constexpr unsigned kCacheBits = 10;
-    mutable std::array<CachedAnnotation, std::size_t{1} << kCacheBits> cache_{};
-};
-
-// Finds each '=' or ':' of a text, in order: the one scan over every byte of a log that annotate
-// makes. SSE2 compares sixteen bytes at a time and keeps the block's hits, so that asking again
-// within the block costs no new scan; elsewhere memchr finds each character.
-class SeparatorFinder {
-public:
-    SeparatorFinder(const char* data, std::size_t size) : data_(data), size_(size) {
-#if !defined(__SSE2__)
-        nextEquals_ = find('=', 0);
-        nextColon_ = find(':', 0);
-#endif
-    }
-    // The offset of the first separator at or after `from`, or the size.
-    std::size_t next(std::size_t from) {
-#if defined(__SSE2__)
-        if (from - blockStart_ < 16) {
-            hits_ &= ~0U << (from - blockStart_);
-            if (hits_ != 0) return blockStart_ + static_cast<std::size_t>(__builtin_ctz(hits_));
-            from = blockStart_ + 16;
-        }
-        const __m128i equals = _mm_set1_epi8('=');
-        const __m128i colon = _mm_set1_epi8(':');
-        for (; from + 16 <= size_; from += 16) {
-            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data_ + from));
-            const auto hits = static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, equals), _mm_cmpeq_epi8(chunk, colon))));
-            if (hits != 0) {
-                blockStart_ = from;
-                hits_ = hits;
-                return from + static_cast<std::size_t>(__builtin_ctz(hits));
-            }
-        }
-        blockStart_ = kNoBlock;
-        for (; from < size_; ++from) {
-            if (data_[from] == '=' || data_[from] == ':') return from;
-        }
-        return size_;
-#else
-        if (nextEquals_ < from) nextEquals_ = find('=', from);
-        if (nextColon_ < from) nextColon_ = find(':', from);
-        return nextEquals_ < nextColon_ ? nextEquals_ : nextColon_;
-#endif
-    }
-    // The separator after `last`, the one that next() or following() returned last.
-    std::size_t following(std::size_t last) {
-#if defined(__SSE2__)
-        if (last - blockStart_ < 16) {
-            // The block's lowest hit is `last`.
-            hits_ &= hits_ - 1;
-            if (hits_ != 0) return blockStart_ + static_cast<std::size_t>(__builtin_ctz(hits_));
-            return next(blockStart_ + 16);
-        }
-#endif
-        return next(last + 1);
-    }
-
-private:
-#if defined(__SSE2__)
-    // No block is held: `from - blockStart_` is then never below 16.
-    static constexpr std::size_t kNoBlock = ~std::size_t{0} / 2;
-    std::size_t blockStart_ = kNoBlock;
-    unsigned hits_ = 0;
-#else
-    std::size_t find(char c, std::size_t from) const {
-        const void* hit = from < size_ ? std::memchr(data_ + from, c, size_ - from) : nullptr;
-        return hit == nullptr ? size_ : static_cast<std::size_t>(static_cast<const char*>(hit) - data_);
-    }
-    std::size_t nextEquals_ = 0;
-    std::size_t nextColon_ = 0;
-#endif
-    const char* data_;
-    std::size_t size_;
+    std::array<CachedAnnotation, std::size_t{1} << kCacheBits> cache_{};
 };
 
 template <typename Found>
-void Annotator::forEachValue(std::string_view line, Found&& found) const {
+void Annotator::forEachValue(std::string_view line, Found&& found) {
     const char* const data = line.data();
     const std::size_t size = line.size();
-    SeparatorFinder finder(data, size);
-    std::size_t separator = finder.next(0);
-    while (separator < size) {
-        Candidate candidate;
-        if (!mayEndKey(line, separator) || !valueAt(line, separator, candidate)) {
-            separator = finder.following(separator);
-            continue;
+    // Separators before `resume` lie inside a value or an annotation already read.
+    std::size_t resume = 0;
+    for (std::size_t block = 0; block < size; block += 64) {
+        for (std::uint64_t hits = candidates(line, block); hits != 0; hits &= hits - 1) {
+            const std::size_t separator = block + static_cast<std::size_t>(__builtin_ctzll(hits));
+            Candidate candidate;
+            if (separator < resume || !keys_->mayEndKey(line, separator) || !valueAt(line, separator, candidate)) {
+                continue;
+            }
+            if (candidate.annotated) {
+                // Skip the annotation itself, so nothing inside it is read as a key: up to its ']', or
+                // to the first character that no annotation holds.
+                resume = candidate.end + kAnnotationStart.size();
+                while (resume < size && canBeInAnnotation(data[resume])) ++resume;
+            } else {
+                found(candidate.end, candidate.type, candidate.bits,
+                      candidate.text != nullptr ? std::string_view(*candidate.text)
+                                                : annotation(candidate.type, candidate.bits));
+                resume = candidate.end;
+            }
         }
-        std::size_t at = 0;
-        if (candidate.annotated) {
-            // Skip the annotation itself, so nothing inside it is read as a key: up to its ']', or to
-            // the first character that no annotation holds.
-            at = candidate.end + kAnnotationStart.size();
-            while (at < size && canBeInAnnotation(data[at])) ++at;
-        } else {
-            found(candidate.end, candidate.type, candidate.bits,
-                  candidate.text != nullptr ? std::string_view(*candidate.text)
-                                            : annotation(candidate.type, candidate.bits));
-            at = candidate.end;
-        }
-        separator = at < size ? finder.next(at) : size;
     }
 }
 
 template <typename Output>
-void Annotator::annotate(Output& out, std::string_view line) const {
+void Annotator::annotate(Output& out, std::string_view line) {
     std::size_t copied = 0;
     forEachValue(line, [&](std::size_t end, std::size_t, unsigned long long, std::string_view text) {
         out.copy(line.data() + copied, end - copied);

@@ -195,7 +195,7 @@ struct Context {
     Output& out;
     std::unique_ptr<Presenter> presenter = nullptr;
     bool lineBuffered = false;
-    Annotator annotator = Annotator::withDefaultKeys();
+    KeySet keys = KeySet::withDefaultKeys();
     int status = 0;
 
     // Reports a bad value or line; the run goes on and ends with status 2. The results before it
@@ -434,6 +434,7 @@ int encodeCommand(Context& context, const std::vector<std::string>& args) {
 int annotateCommand(Context& context, const std::vector<std::string>& args) {
     std::vector<std::string> paths = args;
     if (paths.empty()) paths.emplace_back("-");
+    Annotator annotator(context.keys);
     for (const std::string& path : paths) {
         const auto input = openInput(context, path, {});
         if (!input) continue;
@@ -452,7 +453,7 @@ int annotateCommand(Context& context, const std::vector<std::string>& args) {
                 }
                 writing.copy(line.text.data(), line.text.size());
             } else {
-                context.annotator.annotate(writing, line.text);
+                annotator.annotate(writing, line.text);
             }
             if (line.ended) context.out.put('\n');
             if (line.complete) {
@@ -591,8 +592,8 @@ Help help() {
         "ull, in either case and order). Anything else is refused, never truncated.",
     };
     help.keysHead = "annotate keys:";
-    const Annotator defaults = Annotator::withDefaultKeys();
-    for (const Annotator::Key& key : defaults.keys()) {
+    const KeySet defaults = KeySet::withDefaultKeys();
+    for (const KeySet::Key& key : defaults.keys()) {
         help.keysHead += " " + key.name + "=" + std::string(typeAt(key.type).name);
     }
     help.keys =
@@ -802,7 +803,7 @@ std::optional<std::string> annotateConfigPath(bool& named) {
     return std::nullopt;
 }
 
-std::string applyAnnotateConfig(Annotator& annotator) {
+std::string applyAnnotateConfig(KeySet& keys) {
     bool named = false;
     const auto path = annotateConfigPath(named);
     if (!path) return {};
@@ -830,7 +831,7 @@ std::string applyAnnotateConfig(Annotator& annotator) {
         if (line.empty() || line.front() == '#') continue;
         std::string refusal =
             line.substr(0, kFieldArgument.size()) == kFieldArgument
-                ? annotator.addField(line.substr(kFieldArgument.size()), Annotator::Origin::ConfigFile)
+                ? keys.addField(line.substr(kFieldArgument.size()), KeySet::Origin::ConfigFile)
                 : shown(line) + " is not --field=KEY=TYPE, the one argument the file takes";
         if (!refusal.empty()) return shown(*path) + " line " + std::to_string(number) + ": " + refusal;
     }
@@ -906,11 +907,11 @@ int dispatch(int argc, char** argv, Context& context) {
     }
     if ((command->options & kField) != 0) {
         if ((given & kNoConfig) == 0) {
-            const std::string refusal = applyAnnotateConfig(context.annotator);
+            const std::string refusal = applyAnnotateConfig(context.keys);
             if (!refusal.empty()) return usageError(refusal);
         }
         for (const std::string& field : fields) {
-            const std::string refusal = context.annotator.addField(field);
+            const std::string refusal = context.keys.addField(field);
             if (!refusal.empty()) return usageError(refusal);
         }
     }

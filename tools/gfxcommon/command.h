@@ -19,7 +19,7 @@ enum class Format { Text, Json };
 enum class View { Texts, Fields };
 
 class JsonWriter;
-class Annotator;
+class KeySet;
 
 // Appends the decoded form of a value of the type at `type`: as text (the input echoed first, then
 // one line per text or field) or as one JSON object (no separator, no line end).
@@ -40,8 +40,8 @@ std::string markdownReference();
 // $XDG_CONFIG_HOME/gfxcommon/config, else ~/.config/gfxcommon/config; nothing without a home.
 std::optional<std::string> annotateConfigPath(bool& named);
 // Applies the configuration file's --field=KEY=TYPE lines (# comments and blank lines aside) to
-// `annotator`; returns "" or the message that refuses the file, by its name and line number.
-std::string applyAnnotateConfig(Annotator& annotator);
+// `keys`; returns "" or the message that refuses the file, by its name and line number.
+std::string applyAnnotateConfig(KeySet& keys);
 
 // Runs the command on the process's standard streams; returns its exit status: 0, 1 for a failed
 // read or write (which stops it at once), 2 for bad usage or input (each bad value is reported and

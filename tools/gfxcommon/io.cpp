@@ -1,6 +1,7 @@
 #include "io.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +11,13 @@
 #include <new>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#include "simd.h"
+
+// Growing a block by moving its pages, where the system can.
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#define GFXCOMMON_MREMAP 1
+#else
+#define GFXCOMMON_MREMAP 0
 #endif
 
 namespace gfxcommon {
@@ -45,7 +51,7 @@ int writeAll(int fd, const char* data, std::size_t size) {
 std::size_t countNewlines(const char* data, std::size_t size) {
     std::size_t count = 0;
     std::size_t at = 0;
-#if defined(__SSE2__)
+#if GFXCOMMON_SSE2
     using Lanes = unsigned char __attribute__((vector_size(16)));
     const __m128i newline = _mm_set1_epi8('\n');
     const auto hits = [&](std::size_t offset) {
@@ -67,6 +73,36 @@ std::size_t countNewlines(const char* data, std::size_t size) {
 }
 
 }  // namespace
+
+namespace {
+
+char* mapBlock(std::size_t size) {
+    void* const block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) throw std::bad_alloc();
+    return static_cast<char*>(block);
+}
+
+}  // namespace
+
+ReadBuffer::ReadBuffer(std::size_t size) : data_(mapBlock(size)), size_(size) {}
+
+ReadBuffer::~ReadBuffer() {
+    ::munmap(data_, size_);
+}
+
+void ReadBuffer::grow() {
+#if GFXCOMMON_MREMAP
+    void* const moved = ::mremap(data_, size_, 2 * size_, MREMAP_MAYMOVE);
+    if (moved == MAP_FAILED) throw std::bad_alloc();
+    data_ = static_cast<char*>(moved);
+#else
+    char* const bigger = mapBlock(2 * size_);
+    std::memcpy(bigger, data_, size_);
+    ::munmap(data_, size_);
+    data_ = bigger;
+#endif
+    size_ *= 2;
+}
 
 std::string describeError(std::string_view name, int error) {
     std::string text(name);
@@ -136,7 +172,7 @@ bool LineReader::fill() {
     }
     if (end_ == buffer_.size()) {
         try {
-            buffer_.resize(buffer_.size() * 2);
+            buffer_.grow();
         } catch (const std::bad_alloc&) {
             // What is held goes on as it is; the rest of the line follows it block by block.
             unheld_ = true;

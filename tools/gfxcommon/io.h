@@ -72,6 +72,28 @@ private:
     bool live_;
 };
 
+// Bytes read from an input: the block starts on a page boundary, as a plain program's static
+// buffer does (a read into memory that starts just past one costs more), and grows without
+// zero-filling the new room and without holding the old block and a full copy of it at once (on
+// Linux the pages are moved, not copied).
+class ReadBuffer {
+public:
+    explicit ReadBuffer(std::size_t size);
+    ~ReadBuffer();
+    ReadBuffer(const ReadBuffer&) = delete;
+    ReadBuffer& operator=(const ReadBuffer&) = delete;
+    char* data() { return data_; }
+    const char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    // Doubles the size, keeping the bytes; throws std::bad_alloc, and keeps the block as it was,
+    // when memory cannot hold it.
+    void grow();
+
+private:
+    char* data_;
+    std::size_t size_;
+};
+
 // Lines of one input, read in blocks. `beforeRead` runs before each read that may block, so that a
 // live output has every result of the lines so far before the next line is waited for. `cut`, when
 // given, says where a line longer than the block limit may be cut into pieces (0: nowhere); without
@@ -110,7 +132,7 @@ private:
     std::string name_;
     std::function<void()> beforeRead_;
     CutFinder cut_;
-    std::vector<char> buffer_;
+    ReadBuffer buffer_;
     std::size_t start_ = 0;    // first byte not yet returned
     std::size_t scanned_ = 0;  // bytes from start_ known to hold no '\n'
     std::size_t end_ = 0;      // end of the bytes read
