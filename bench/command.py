@@ -7,7 +7,14 @@ Three logs of --count lines, most of whose lines carry other `key=value` pairs, 
 - `sparse`: one line in eight carries known keys; `annotate` against `awk '{print}'`;
 - `dense`: every line carries four known keys; `annotate` against `awk '{print}'`;
 - `keyless`: no known key at all; `annotate` against the floor of a filter (kgc_bench_floor: 256 KiB
-  reads, an SSE2 scan for '=' and ':', the blocks written unchanged).
+  reads into a page-aligned block, an SSE2 scan for '=' and ':', the blocks written unchanged);
+- `random`: four known keys on every line whose values rarely repeat (`format` of 0-65535, `usage`
+  of 64 random bits, `dataspace` of 31, `transform` of 0-15), so nearly every value takes a label
+  made anew; against `awk '{print}'`.
+
+annotate runs on each of its scan paths that the processor has (GFXCOMMON_SIMD=avx2, then sse2).
+With --instructions, each annotate run is also counted under callgrind on the first 100,000 lines
+of its log: instructions per line, the cost of an empty input taken off.
 
 And `decode dataspace -` on one number per line, against `awk '{print}'` and against the library's
 own cost of rendering the same values (kgc_bench_lines).
@@ -18,7 +25,7 @@ each (the file is then in the page cache). Each reads the file on standard input
 size (GNU time, /usr/bin/time, runs each command to report it); the tables show medians.
 
     python3 bench/command.py --gfxcommon build/tools/gfxcommon/gfxcommon \
-        --lines build/bench/kgc_bench_lines --floor build/bench/kgc_bench_floor
+        --lines build/bench/kgc_bench_lines --floor build/bench/kgc_bench_floor [--instructions]
 """
 
 import argparse
@@ -91,6 +98,30 @@ def side_by_side(a, b, stdin_path, repeat, report):
     return median(runs_a), median(runs_b), ratio
 
 
+def instructions_per_line(args, path, lines):
+    """Callgrind's count of the instructions `args` runs on the first `lines` lines of `path`, less
+    its count on an empty input, per line."""
+    environment = dict(os.environ)
+    while args[0] == "env" or "=" in args[0]:  # "env NAME=VALUE ... COMMAND": the settings, then the command
+        if args[0] != "env":
+            name, value = args[0].split("=", 1)
+            environment[name] = value
+        args = args[1:]
+
+    def collected(stdin_path):
+        with open(stdin_path, "rb") as stdin:
+            report = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"] + args,
+                                    stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=True,
+                                    text=True, env=environment).stderr
+        return int(re.search(r"Collected : (\d+)", report).group(1))
+    with tempfile.TemporaryDirectory() as work:
+        head = os.path.join(work, "head.log")
+        with open(path, "rb") as source, open(head, "wb") as out:
+            for _, line in zip(range(lines), source):
+                out.write(line)
+        return (collected(head) - collected(os.devnull)) / lines
+
+
 def library_ns_per_line(lines_tool, args):
     out = subprocess.run([lines_tool] + args, check=True, capture_output=True, text=True).stdout
     return float(re.search(r"ns_per_line=([\d.]+)", out).group(1))
@@ -103,6 +134,8 @@ def main():
     parser.add_argument("--floor", required=True, help="path of kgc_bench_floor")
     parser.add_argument("--count", type=int, default=1_000_000, help="lines per generated input")
     parser.add_argument("--repeat", type=int, default=7)
+    parser.add_argument("--instructions", action="store_true", help="count instructions per line under callgrind")
+    parser.add_argument("--paths", default="avx2,sse2", help="annotate's scan paths to measure")
     args = parser.parse_args()
 
     gfx = args.gfxcommon
@@ -110,7 +143,7 @@ def main():
     rows, ratios = [], []
     with tempfile.TemporaryDirectory() as work:
         paths = {}
-        for kind in ("sparse", "dense", "keyless", "decode"):
+        for kind in ("sparse", "dense", "keyless", "random", "decode"):
             paths[kind] = os.path.join(work, f"{kind}.log")
             generate(paths[kind], kind, args.count)
 
@@ -118,12 +151,18 @@ def main():
             (seconds_a, peak_a), (seconds_b, peak_b), ratio = side_by_side(a, b, paths[kind], args.repeat,
                                                                            os.path.join(work, "time.txt"))
             rows.extend([(label_a, kind, seconds_a, peak_a), (label_b, kind, seconds_b, peak_b)])
-            ratios.append((f"{label_a} / {label_b}, {kind} log", ratio, goal))
+            instructions = instructions_per_line(a, paths[kind], 100_000) if args.instructions else None
+            ratios.append((f"{label_a} / {label_b}, {kind} log", ratio, goal, instructions))
             return seconds_a
 
-        compare("sparse", "gfxcommon annotate", [gfx, "annotate"], "awk '{print}'", awk, "at most 0.5")
-        compare("dense", "gfxcommon annotate", [gfx, "annotate"], "awk '{print}'", awk, "at most 1.5")
-        compare("keyless", "gfxcommon annotate", [gfx, "annotate"], "floor", [args.floor], "at most 1.5")
+        goals = {"avx2": {"sparse": "0.45; 280", "dense": "1.05; 1,100", "keyless": "1.2; 150", "random": "; 2,500"},
+                 "sse2": {"sparse": "0.55; 360", "dense": "1.25; 1,250", "keyless": "1.5; 220", "random": "; 2,500"}}
+        for path in args.paths.split(","):
+            annotate = ["env", f"GFXCOMMON_SIMD={path}", gfx, "annotate"]
+            label = f"gfxcommon annotate ({path})"
+            for kind in ("sparse", "dense", "random"):
+                compare(kind, label, annotate, "awk '{print}'", awk, goals[path][kind])
+            compare("keyless", label, annotate, "floor", [args.floor], goals[path]["keyless"])
         # What no filter can go below on the sparse log, against awk: a bound on its ratio.
         compare("sparse", "floor", [args.floor], "awk '{print}'", awk, "")
         decode = compare("decode", "gfxcommon decode dataspace -", [gfx, "decode", "dataspace", "-"],
@@ -137,10 +176,11 @@ def main():
     for label, kind, seconds, peak in rows:
         print(f"| `{label}` | {kind} | {seconds:.3f} | {peak / 1024:.1f} MB |")
     print()
-    print("| ratio | measured | goal |")
-    print("|---|---|---|")
-    for label, ratio, goal in ratios:
-        print(f"| {label} | {ratio:.2f} | {goal} |")
+    print("| ratio | measured | instructions per line | goal (ratio; instructions) |")
+    print("|---|---|---|---|")
+    for label, ratio, goal, instructions in ratios:
+        counted = f"{instructions:,.0f}" if instructions is not None else ""
+        print(f"| {label} | {ratio:.2f} | {counted} | {goal} |")
     command_ns = decode * 1e9 / args.count
     print(f"| decode: the command's own ns per line / the library's ({command_ns - library:.0f} / {library:.0f}) | "
           f"{(command_ns - library) / library:.2f} | |")

@@ -544,6 +544,118 @@ class AnnotateNeverMislabels(unittest.TestCase):
         self.assertEqual(run_bytes("annotate", stdin=log), (0, log[:-1] + b" [gfx: RGBA_8888]\n", b""))
 
 
+# annotate's scan paths (GFXCOMMON_SIMD): one that the processor or the build lacks gives way to the
+# best one there, so each name runs on every machine.
+SCAN_PATHS = ("avx2", "sse2", "portable")
+
+
+def annotate_on(path, data, *args):
+    """annotate's output for `data` (bytes) on the scan path `path`; it must succeed in silence."""
+    result = subprocess.run(COMMAND + ["annotate", *args], input=data, capture_output=True, timeout=120,
+                            env=dict(os.environ, GFXCOMMON_SIMD=path))
+    assert (result.returncode, result.stderr) == (0, b""), (path, result.returncode, result.stderr)
+    return result.stdout
+
+
+def key_hash(word):
+    """The hash by which the annotator finds a key that a log's word may spell: FNV-1a over the
+    word's codes (5 for '0', 15 for 'a' or 'A'), from its last character to its first."""
+    value = 2166136261
+    for c in reversed(word):
+        code = 5 + int(c) if c.isdigit() else 15 + ord(c.lower()) - ord("a")
+        value = ((value ^ code) * 16777619) & 0xFFFFFFFF
+    return value
+
+
+class AnnotateOnEveryScanPath(unittest.TestCase):
+    """Faults that a changed scanner can make and the other tests would not notice, each pinned on
+    every scan path."""
+
+    def test_a_key_is_found_wherever_it_stands_in_its_line(self):
+        # After no text, a short word (looked up by hash), a long one (compared sixteen bytes at a
+        # time), a '_' or a path (read mark by mark), and with its separator at every offset across
+        # the first two 64-byte blocks.
+        keys = ("colorTransform", "color_transform", "layer.colorTransform", "COLORTRANSFORM", "x->colorTransform")
+        prefixes = ["", "a ", "some other text here ", "a b c "] + ["." * n + " " for n in range(140)]
+        lines = [f"{prefix}{key}=1" for prefix in prefixes for key in keys]
+        log = "".join(line + "\n" for line in lines).encode()
+        expected = "".join(line + " [gfx: ARBITRARY_MATRIX]\n" for line in lines).encode()
+        for path in SCAN_PATHS:
+            self.assertEqual(annotate_on(path, log), expected, path)
+
+    def test_an_unclosed_quote_at_the_end_of_the_input_is_left_as_it_is(self):
+        for data in (b'hdr="1', b'x hdr="1', b"hdr='1", b'hdr="', b'"hdr', b"hdr=", b"." * 70 + b' hdr="12'):
+            for path in SCAN_PATHS:
+                self.assertEqual(annotate_on(path, data), data, (path, data))
+
+    def test_an_annotation_that_holds_key_value_text_is_left_alone(self):
+        log = (b"format=1 [gfx: usage=0x100 hdr=1]\n"
+               b"transform=1 [gfx: FLIP_H dataspace=0x8810000] format=2\n")
+        expected = (b"format=1 [gfx: usage=0x100 hdr=1]\n"
+                    b"transform=1 [gfx: FLIP_H dataspace=0x8810000] format=2 [gfx: RGBX_8888]\n")
+        for path in SCAN_PATHS:
+            self.assertEqual(annotate_on(path, log), expected, path)
+
+    def test_field_keys_of_every_length_from_1_to_20(self):
+        letters = "qwertyuiopasdfghjklz"
+        keys = [letters[:length] for length in range(1, 21)]
+        options = [f"--field={key}=hdr" for key in keys]
+        # Each key ends at least 16 bytes into its line, and once at its start.
+        lines = ["sixteen bytes in " + key + "=2" for key in keys] + [key + "=2" for key in keys]
+        log = "".join(line + "\n" for line in lines).encode()
+        expected = "".join(line + " [gfx: HDR10]\n" for line in lines).encode()
+        for path in SCAN_PATHS:
+            self.assertEqual(annotate_on(path, log, *options), expected, path)
+
+    def test_a_word_with_a_keys_length_letters_at_its_ends_and_hash_is_not_the_key(self):
+        # Two words of eight letters with the same first and last letters and the same hash, found
+        # by a birthday search; one is made a key, and the other, read where words are looked up by
+        # hash (a word that ends in the first 16 bytes of its line), must not name it.
+        import random
+        rng = random.Random(33)
+        seen = {}
+        while True:
+            word = "k" + "".join(rng.choice("abcdefghijklmnopqrstuvwxyz") for _ in range(6)) + "y"
+            other = seen.setdefault(key_hash(word), word)
+            if other != word:
+                break
+        log = f"{other}=1 {word}=1\n".encode()
+        for path in SCAN_PATHS:
+            self.assertEqual(annotate_on(path, log, f"--field={word}=hdr"),
+                             f"{other}=1 {word}=1 [gfx: DOLBY_VISION]\n".encode(), (path, word, other))
+
+    def test_a_long_line_is_not_cut_at_the_greater_than_of_an_arrow(self):
+        # More than 4 MiB whose only '>' in its first 4 MiB ends a "->": the key before it must be read
+        # whole (layer->format, a key of its own here), not cut into "layer->" and "format=1".
+        line = b"p" * (4 * 1024 * 1024 - 100) + b" layer->format=1 " + b"q" * 200_000 + b"\n"
+        expected = line.replace(b"layer->format=1 ", b"layer->format=1 [gfx: DOLBY_VISION] ")
+        for path in SCAN_PATHS:
+            self.assertEqual(annotate_on(path, line, "--field=layer.format=hdr"), expected, path)
+
+    def test_lines_completed_by_one_write_to_a_pipe_come_out_before_more_is_read(self):
+        for path in SCAN_PATHS:
+            process = subprocess.Popen(COMMAND + ["annotate"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE, env=dict(os.environ, GFXCOMMON_SIMD=path))
+            try:
+                os.write(process.stdin.fileno(), b"hdr=1")
+                time.sleep(0.2)
+                os.write(process.stdin.fileno(), b"\nhdr=2\n")
+                received = b""
+                while received.count(b"\n") < 2:
+                    ready, _, _ = select.select([process.stdout], [], [], 20)
+                    self.assertTrue(ready, (path, received))
+                    chunk = os.read(process.stdout.fileno(), 4096)
+                    self.assertTrue(chunk, (path, received))
+                    received += chunk
+                self.assertEqual(received, b"hdr=1 [gfx: DOLBY_VISION]\nhdr=2 [gfx: HDR10]\n", path)
+                process.stdin.close()
+                self.assertEqual(process.wait(timeout=20), 0, path)
+            finally:
+                process.kill()
+                process.stdout.close()
+                process.stderr.close()
+
+
 class NothingProducedIsLost(unittest.TestCase):
     """Faults and hostile input, each driven as a process."""
 
