@@ -71,6 +71,24 @@ struct TokenEnds {
 constexpr TokenEnds kTokenEnds{};
 
 std::size_t tokenEnd(std::string_view line, std::size_t from) {
+#if GFXCOMMON_SSE2
+    // Letters and digits, which make up most of a token and never end one, are passed sixteen at a
+    // time; the bytes from the first other one are read one by one.
+    while (from + 16 <= line.size()) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + from));
+        const __m128i lowered = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
+        const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(lowered, _mm_set1_epi8('a' - 1)),
+                                              _mm_cmplt_epi8(lowered, _mm_set1_epi8('z' + 1)));
+        const __m128i digits =
+            _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(bytes, _mm_set1_epi8('9' + 1)));
+        const auto others = static_cast<unsigned>(~_mm_movemask_epi8(_mm_or_si128(letters, digits))) & 0xffffU;
+        if (others != 0) {
+            from += static_cast<std::size_t>(__builtin_ctz(others));
+            break;
+        }
+        from += 16;
+    }
+#endif
     while (from < line.size() && !kTokenEnds.of[static_cast<unsigned char>(line[from])]) ++from;
     return from;
 }
