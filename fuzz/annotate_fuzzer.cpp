@@ -65,8 +65,7 @@ std::string normalizedPath(std::string_view word) {
 
 // The type of the key that the word before the separator at `separator` names: the whole word, or
 // the part after its last path separator.
-std::optional<std::size_t> keyBefore(std::string_view line, std::size_t separator,
-                                     const gfxcommon::KeySet& keySet) {
+std::optional<std::size_t> keyBefore(std::string_view line, std::size_t separator, const gfxcommon::KeySet& keySet) {
     static const auto names = [&] {
         std::vector<std::pair<std::string, std::size_t>> keys;
         for (const auto& key : keySet.keys()) keys.emplace_back(gfxcommon::normalizedName(key.name), key.type);

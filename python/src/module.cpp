@@ -212,7 +212,8 @@ private:
 // keeps what it is given keeps the right bytes.
 class StreamAnnotator {
 public:
-    StreamAnnotator(const std::map<std::string, std::string>& choices, bool config) : keys_(keysWith(choices, config)) {}
+    StreamAnnotator(const std::map<std::string, std::string>& choices, bool config)
+        : keys_(keysWith(choices, config)) {}
     StreamAnnotator(const StreamAnnotator&) = delete;
     StreamAnnotator& operator=(const StreamAnnotator&) = delete;
 

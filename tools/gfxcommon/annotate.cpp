@@ -249,7 +249,8 @@ void KeySet::keysChanged() {
         beforeSeparator_[c] =
             code >= kFirstLetter ? secondToLast_[code] != 0 : code != kStop || isBlank(byte) || isQuote(byte);
         if (beforeSeparator_[c]) {
-            beforeSeparatorByLowNibble_[c & 15U] = static_cast<unsigned char>(beforeSeparatorByLowNibble_[c & 15U] | 1U << (c >> 4));
+            beforeSeparatorByLowNibble_[c & 15U] =
+                static_cast<unsigned char>(beforeSeparatorByLowNibble_[c & 15U] | 1U << (c >> 4));
         }
     }
 }
@@ -282,8 +283,7 @@ const KeySet::Entry* KeySet::findBlock(std::uint64_t low, std::uint64_t high) co
 // last path separator. A word of letters and digits alone, as most are, is compared whole from the
 // sixteen bytes before `end`, or else hashed as it is read backwards and compared with a key only
 // when its hash is the key's.
-[[gnu::always_inline]] inline const KeySet::Entry* KeySet::keyEndingAt(std::string_view line,
-                                                                             std::size_t end) const {
+[[gnu::always_inline]] inline const KeySet::Entry* KeySet::keyEndingAt(std::string_view line, std::size_t end) const {
 #if GFXCOMMON_SSE2
     // The sixteen bytes before `end` at once: where the word of letters and digits there starts, and
     // the word itself in lower case, which is then looked up whole.
@@ -515,8 +515,8 @@ GFXCOMMON_TARGET_AVX2 inline std::uint32_t candidatesAvx2(const char* at, __m256
                                              64, -128, 0, 0, 0, 0, 0, 0, 0, 0);
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1));
-    const __m256i separators =
-        _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('=')), _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(':')));
+    const __m256i separators = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('=')),
+                                               _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(':')));
     const __m256i lows = _mm256_shuffle_epi8(lowTable, _mm256_and_si256(before, nibble));
     const __m256i highs = _mm256_shuffle_epi8(highBit, _mm256_and_si256(_mm256_srli_epi16(before, 4), nibble));
     const __m256i outside = _mm256_cmpeq_epi8(_mm256_and_si256(lows, highs), _mm256_setzero_si256());
@@ -524,7 +524,8 @@ GFXCOMMON_TARGET_AVX2 inline std::uint32_t candidatesAvx2(const char* at, __m256
 }
 
 GFXCOMMON_TARGET_AVX2 std::uint64_t candidatesAvx2(const char* data, const unsigned char* byLowNibble) {
-    const __m256i lowTable = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(byLowNibble)));
+    const __m256i lowTable =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(byLowNibble)));
     return std::uint64_t{candidatesAvx2(data, lowTable)} | std::uint64_t{candidatesAvx2(data + 32, lowTable)} << 32;
 }
 #endif

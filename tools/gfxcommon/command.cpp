@@ -829,10 +829,9 @@ std::string applyAnnotateConfig(KeySet& keys) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         line = gfx::stripBlanks(line);
         if (line.empty() || line.front() == '#') continue;
-        std::string refusal =
-            line.substr(0, kFieldArgument.size()) == kFieldArgument
-                ? keys.addField(line.substr(kFieldArgument.size()), KeySet::Origin::ConfigFile)
-                : shown(line) + " is not --field=KEY=TYPE, the one argument the file takes";
+        std::string refusal = line.substr(0, kFieldArgument.size()) == kFieldArgument
+                                  ? keys.addField(line.substr(kFieldArgument.size()), KeySet::Origin::ConfigFile)
+                                  : shown(line) + " is not --field=KEY=TYPE, the one argument the file takes";
         if (!refusal.empty()) return shown(*path) + " line " + std::to_string(number) + ": " + refusal;
     }
     return {};

@@ -5,10 +5,10 @@
 #include <korvane/hardware/details/to_hex_string.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -66,8 +66,9 @@ public:
     template <typename Members>
     explicit ByValue(const Members& members) : sorted_(std::begin(members), std::end(members)) {
         for (auto& member : sorted_) member.name = padded(member.name);
-        std::stable_sort(sorted_.begin(), sorted_.end(),
-                         [](const auto& a, const auto& b) { return static_cast<U>(a.value) < static_cast<U>(b.value); });
+        std::stable_sort(sorted_.begin(), sorted_.end(), [](const auto& a, const auto& b) {
+            return static_cast<U>(a.value) < static_cast<U>(b.value);
+        });
     }
     // The name of the first member with exactly `bits`, or an empty name.
     std::string_view find(U bits) const {
@@ -139,7 +140,7 @@ struct BitSetLayout {
     std::vector<Field<E>> fields = Layout<E>::fields();
     U masked = 0;
     std::vector<gfx::Member<E>> flags;
-    U flagged = 0;  // the union of the flags
+    U flagged = 0;                         // the union of the flags
     std::vector<ByValue<E>> codesByValue;  // one for each field
     ByValue<E> wholes{std::vector<gfx::Member<E>>{}};
 
@@ -355,7 +356,6 @@ private:
 };
 
 }  // namespace
-
 
 void appendEntryText(std::string& out, const FieldEntry& entry) {
     BlockAppender(out).addEntry(entry);
