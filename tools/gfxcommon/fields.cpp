@@ -58,34 +58,47 @@ constexpr PaddedWord kUnknownWord("unknown ");
 constexpr PaddedWord kNoneWord("none");
 
 // Members sorted by value, for a lookup by binary search: of two with one value, the first given
-// is found. A label is made for every value a log holds, so no lookup walks a list.
-template <typename E>
+// is found. A label is made for every value a log holds, so no lookup walks a list. One class for
+// every type (the values widened to 64 bits), so the page's module holds one sort, not seven.
 class ByValue {
 public:
-    using U = UnsignedBits<E>;
+    ByValue() = default;
     template <typename Members>
-    explicit ByValue(const Members& members) : sorted_(std::begin(members), std::end(members)) {
-        for (auto& member : sorted_) member.name = padded(member.name);
-        std::stable_sort(sorted_.begin(), sorted_.end(), [](const auto& a, const auto& b) {
-            return static_cast<U>(a.value) < static_cast<U>(b.value);
-        });
+    explicit ByValue(const Members& members) {
+        for (const auto& member : members) {
+            sorted_.push_back(
+                {static_cast<unsigned long long>(static_cast<UnsignedBits<decltype(member.value)>>(member.value)),
+                 padded(member.name)});
+        }
+        sortByValue();
     }
     // The name of the first member with exactly `bits`, or an empty name.
-    std::string_view find(U bits) const {
-        const auto found = std::lower_bound(sorted_.begin(), sorted_.end(), bits, [](const auto& member, U value) {
-            return static_cast<U>(member.value) < value;
-        });
-        return found != sorted_.end() && static_cast<U>(found->value) == bits ? found->name : std::string_view();
-    }
+    std::string_view find(unsigned long long bits) const;
 
 private:
-    std::vector<gfx::Member<E>> sorted_;
+    struct Named {
+        unsigned long long value;
+        std::string_view name;
+    };
+    void sortByValue();
+    std::vector<Named> sorted_;
 };
+
+void ByValue::sortByValue() {
+    std::stable_sort(sorted_.begin(), sorted_.end(), [](const Named& a, const Named& b) { return a.value < b.value; });
+}
+
+std::string_view ByValue::find(unsigned long long bits) const {
+    const auto found =
+        std::lower_bound(sorted_.begin(), sorted_.end(), bits,
+                         [](const Named& member, unsigned long long value) { return member.value < value; });
+    return found != sorted_.end() && found->value == bits ? found->name : std::string_view();
+}
 
 // The first member of E with a value, as gfx::nameOf gives it, without walking the members.
 template <typename E>
 std::string_view memberNamed(UnsignedBits<E> bits) {
-    static const ByValue<E> byValue(gfx::members<E>());
+    static const ByValue byValue(gfx::members<E>());
     return byValue.find(bits);
 }
 
@@ -140,9 +153,9 @@ struct BitSetLayout {
     std::vector<Field<E>> fields = Layout<E>::fields();
     U masked = 0;
     std::vector<gfx::Member<E>> flags;
-    U flagged = 0;                         // the union of the flags
-    std::vector<ByValue<E>> codesByValue;  // one for each field
-    ByValue<E> wholes{std::vector<gfx::Member<E>>{}};
+    U flagged = 0;                      // the union of the flags
+    std::vector<ByValue> codesByValue;  // one for each field
+    ByValue wholes;
 
     BitSetLayout() {
         for (auto& field : fields) field.label = padded(field.label);
@@ -157,7 +170,7 @@ struct BitSetLayout {
         for (const auto& member : gfx::members<E>()) {
             if (standsForWholeValue(member)) standing.push_back(member);
         }
-        wholes = ByValue<E>(standing);
+        wholes = ByValue(standing);
         for (const auto& field : fields) codesByValue.emplace_back(field.codes);
     }
 
@@ -380,11 +393,12 @@ void appendShortView(std::string& out, std::size_t type, unsigned long long bits
         out += name;
         return;
     }
-    const bool labelled = typeAt(type).kind == gfx::ValueKind::BitSet;
     BlockAppender text(out);
     bool first = true;
     withTypeAt(type, [&](auto tag) {
-        visitFields<typename decltype(tag)::type>(bits, [&](const FieldEntry& entry) {
+        using E = typename decltype(tag)::type;
+        constexpr bool labelled = gfx::valueKind<E>() == gfx::ValueKind::BitSet;
+        visitFields<E>(bits, [&](const FieldEntry& entry) {
             // The first member with the value (a flag, a field's code) is already among the fields.
             if (labelled && entry.label == kNameLabel) return;
             if (!first) text.add('|');
