@@ -70,6 +70,19 @@ struct TokenEnds {
 };
 constexpr TokenEnds kTokenEnds{};
 
+#if GFXCOMMON_SSE2
+// A bit for each of the sixteen bytes that is not an ASCII letter or digit; `lowered` is the bytes
+// with 0x20 set, which makes every capital a small letter. Bytes of 0x80 and above compare as
+// negative, so they are never letters or digits.
+unsigned notLettersOrDigits(__m128i bytes, __m128i lowered) {
+    const __m128i letters =
+        _mm_and_si128(_mm_cmpgt_epi8(lowered, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(lowered, _mm_set1_epi8('z' + 1)));
+    const __m128i digits =
+        _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(bytes, _mm_set1_epi8('9' + 1)));
+    return static_cast<unsigned>(~_mm_movemask_epi8(_mm_or_si128(letters, digits))) & 0xffffU;
+}
+#endif
+
 std::size_t tokenEnd(std::string_view line, std::size_t from) {
 #if GFXCOMMON_SSE2
     // Letters and digits, which make up most of a token and never end one, are passed sixteen at a
@@ -77,11 +90,7 @@ std::size_t tokenEnd(std::string_view line, std::size_t from) {
     while (from + 16 <= line.size()) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + from));
         const __m128i lowered = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
-        const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(lowered, _mm_set1_epi8('a' - 1)),
-                                              _mm_cmplt_epi8(lowered, _mm_set1_epi8('z' + 1)));
-        const __m128i digits =
-            _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(bytes, _mm_set1_epi8('9' + 1)));
-        const auto others = static_cast<unsigned>(~_mm_movemask_epi8(_mm_or_si128(letters, digits))) & 0xffffU;
+        const unsigned others = notLettersOrDigits(bytes, lowered);
         if (others != 0) {
             from += static_cast<std::size_t>(__builtin_ctz(others));
             break;
@@ -246,9 +255,9 @@ void KeySet::keysChanged() {
     for (unsigned c = 0; c < 256; ++c) {
         const char byte = static_cast<char>(c);
         const unsigned char code = keyCode(byte);
-        beforeSeparator_[c] =
+        const bool beforeSeparator =
             code >= kFirstLetter ? secondToLast_[code] != 0 : code != kStop || isBlank(byte) || isQuote(byte);
-        if (beforeSeparator_[c]) {
+        if (beforeSeparator) {
             beforeSeparatorByLowNibble_[c & 15U] =
                 static_cast<unsigned char>(beforeSeparatorByLowNibble_[c & 15U] | 1U << (c >> 4));
         }
@@ -291,11 +300,7 @@ const KeySet::Entry* KeySet::findBlock(std::uint64_t low, std::uint64_t high) co
         const char* const from = line.data() + end - 16;
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
         const __m128i lowered = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
-        const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(lowered, _mm_set1_epi8('a' - 1)),
-                                              _mm_cmplt_epi8(lowered, _mm_set1_epi8('z' + 1)));
-        const __m128i digits =
-            _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(bytes, _mm_set1_epi8('9' + 1)));
-        const auto others = static_cast<unsigned>(~_mm_movemask_epi8(_mm_or_si128(letters, digits))) & 0xffffU;
+        const unsigned others = notLettersOrDigits(bytes, lowered);
         if (others != 0) {
             const auto start = static_cast<unsigned>(32 - __builtin_clz(others));
             if (keyCode(from[start - 1]) == kStop) {
@@ -531,11 +536,14 @@ GFXCOMMON_TARGET_AVX2 std::uint64_t candidatesAvx2(const char* data, const unsig
 #endif
 
 ScanPath bestScanPath() {
+    static const ScanPath best = [] {
 #if GFXCOMMON_AVX2
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return ScanPath::Avx2;
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx2")) return ScanPath::Avx2;
 #endif
-    return GFXCOMMON_SSE2 ? ScanPath::Sse2 : ScanPath::Portable;
+        return GFXCOMMON_SSE2 ? ScanPath::Sse2 : ScanPath::Portable;
+    }();
+    return best;
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -112,10 +111,9 @@ private:
     static const unsigned char* const keyCodes_;
     // For each letter's code, the set of codes that may stand before it at the end of a key.
     std::array<std::uint64_t, 64> secondToLast_{};
-    // The bytes that may stand just before a separator that follows a key: the last letters of the
-    // keys in force, blanks, quotes, '_' and '-'. As a table, and as the two nibble tables of a
-    // vector lookup: the low nibble's entry holds a bit for each high nibble (0 to 7) it pairs with.
-    std::array<bool, 256> beforeSeparator_{};
+    // The bytes that may stand just before a separator that follows a key (the last letters of the
+    // keys in force, blanks, quotes, '_' and '-'), as the low nibble table of a vector lookup: each
+    // low nibble's entry holds a bit for each high nibble (0 to 7) it pairs with.
     std::array<unsigned char, 16> beforeSeparatorByLowNibble_{};
 };
 
@@ -155,8 +153,6 @@ public:
     // " [gfx: TEXT]" for a value of the type. A log repeats its values, so the last texts made are
     // kept (a fixed number of them) and made again only when they are not among them.
     std::string_view annotation(std::size_t type, unsigned long long bits);
-    // Sets `text` to " [gfx: TEXT]", made anew.
-    static void writeAnnotation(std::string& text, std::size_t type, unsigned long long bits);
 
     // The insertions annotate() makes, for tests and fuzzers.
     std::vector<Insertion> insertions(std::string_view line);
@@ -186,7 +182,7 @@ private:
         const std::string* text;  // the annotation, when a token read before gives it
     };
     // The separators of the 64 bytes at `from` that may follow a key, as bits: each '=' or ':'
-    // whose byte before is one of KeySet::beforeSeparator_ (or that starts the text).
+    // whose byte before is in KeySet::beforeSeparatorByLowNibble_'s set (or that starts the text).
     std::uint64_t candidates(std::string_view text, std::size_t from) const;
     // A token read before, by its key and its bytes (at most sixteen, the rest zero): a log
     // repeats its values, token for token, so a token seen again costs neither the number rules nor
@@ -199,6 +195,8 @@ private:
         std::string text;
     };
     static constexpr unsigned kReadTokenBits = 10;
+    // Sets `text` to " [gfx: TEXT]", made anew.
+    static void writeAnnotation(std::string& text, std::size_t type, unsigned long long bits);
     bool readToken(const Entry& key, std::string_view line, std::size_t start, std::size_t end, Candidate& candidate);
     bool valueAt(std::string_view line, std::size_t separator, Candidate& candidate);
 

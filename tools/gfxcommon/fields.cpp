@@ -153,7 +153,7 @@ struct BitSetLayout {
     std::vector<Field<E>> fields = Layout<E>::fields();
     U masked = 0;
     std::vector<gfx::Member<E>> flags;
-    U flagged = 0;                      // the union of the flags
+    U flagBits = 0;                     // the union of the flags
     std::vector<ByValue> codesByValue;  // one for each field
     ByValue wholes;
 
@@ -162,8 +162,8 @@ struct BitSetLayout {
         for (const auto& field : fields) masked = static_cast<U>(masked | field.mask);
         for (const auto& member : gfx::members<E>()) {
             const auto value = static_cast<U>(member.value);
-            if (!isFlag(value) || (value & flagged) != 0) continue;
-            flagged = static_cast<U>(flagged | value);
+            if (!isFlag(value) || (value & flagBits) != 0) continue;
+            flagBits = static_cast<U>(flagBits | value);
             flags.push_back({padded(member.name), member.value});
         }
         std::vector<gfx::Member<E>> standing;
@@ -248,7 +248,7 @@ void visitFields(unsigned long long raw, Visit&& visit) {
         }
         const auto outside = static_cast<U>(bits & ~layout.masked);
         U flagged = 0;
-        if ((outside & layout.flagged) != 0) {
+        if ((outside & layout.flagBits) != 0) {
             for (const auto& flag : layout.flags) {
                 const auto value = static_cast<U>(flag.value);
                 if ((outside & value) == 0) continue;
@@ -284,17 +284,12 @@ LayoutView layoutOf(std::size_t type) {
 
 FieldView fieldsOf(std::size_t type, unsigned long long bits) {
     FieldView view;
-    fillFields(view, type, bits);
-    return view;
-}
-
-void fillFields(FieldView& view, std::size_t type, unsigned long long bits) {
-    view.size = 0;
     withTypeAt(type, [&](auto tag) {
         visitFields<typename decltype(tag)::type>(bits, [&view](const FieldEntry& entry) {
             if (view.size < FieldView::kCapacity) view.entries[view.size++] = entry;
         });
     });
+    return view;
 }
 
 namespace {
@@ -306,11 +301,10 @@ public:
     explicit BlockAppender(std::string& out) : out_(out) {}
     BlockAppender(const BlockAppender&) = delete;
     BlockAppender& operator=(const BlockAppender&) = delete;
-    ~BlockAppender() { out_.append(block_, used_); }
+    ~BlockAppender() { flush(); }
     [[gnu::always_inline]] void add(std::string_view text) {
         if (text.size() > sizeof block_ - used_) {
-            out_.append(block_, used_);
-            used_ = 0;
+            flush();
             if (text.size() > sizeof block_) {
                 out_.append(text);
                 return;
@@ -320,10 +314,7 @@ public:
         used_ += text.size();
     }
     [[gnu::always_inline]] void add(char c) {
-        if (used_ == sizeof block_) {
-            out_.append(block_, used_);
-            used_ = 0;
-        }
+        if (used_ == sizeof block_) flush();
         block_[used_++] = c;
     }
     // `text` has kPadding readable bytes after it (padded(), PaddedWord).
@@ -337,10 +328,7 @@ public:
     }
     void addHex(unsigned long long bits) {
         constexpr std::size_t kRoom = korvane::hardware::details::kHexTextSize<unsigned long long>;
-        if (sizeof block_ - used_ < kRoom) {
-            out_.append(block_, used_);
-            used_ = 0;
-        }
+        if (sizeof block_ - used_ < kRoom) flush();
         used_ = static_cast<std::size_t>(korvane::hardware::details::writeHexText(block_ + used_, bits) - block_);
     }
     // An entry's text: the member's name, "unknown 0x...", the bits in hex, or "none".
@@ -363,6 +351,11 @@ public:
     }
 
 private:
+    void flush() {
+        out_.append(block_, used_);
+        used_ = 0;
+    }
+
     std::string& out_;
     char block_[512];
     std::size_t used_ = 0;

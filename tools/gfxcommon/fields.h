@@ -64,8 +64,6 @@ std::string_view calledName(std::size_t type, unsigned long long bits);
 
 // The field view of a value of the type at `type`.
 FieldView fieldsOf(std::size_t type, unsigned long long bits);
-// The same into `view`, which it overwrites.
-void fillFields(FieldView& view, std::size_t type, unsigned long long bits);
 
 // An entry's text: the member's name, "unknown 0x...", the bits in hex, or "none".
 void appendEntryText(std::string& out, const FieldEntry& entry);
