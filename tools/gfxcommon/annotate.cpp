@@ -372,6 +372,73 @@ const KeySet::Entry* KeySet::keyWithMarksEndingAt(std::string_view line, std::si
 }
 
 bool Annotator::valueAt(std::string_view line, std::size_t separator, Candidate& candidate) {
+#if GFXCOMMON_SSE2
+    // A plain span (see SeenSpan) is read from the sixteen bytes before its separator and the
+    // sixteen from it, both within the line.
+    if (path_ != ScanPath::Portable && separator >= 16 && separator + 16 <= line.size()) {
+        const char* const data = line.data();
+        const __m128i lowering = _mm_set1_epi8(0x20);
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + separator - 16));
+        const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + separator));
+        const unsigned notInWord = notLettersOrDigits(before, _mm_or_si128(before, lowering));
+        const unsigned notInToken = notLettersOrDigits(from, _mm_or_si128(from, lowering)) & ~1U;
+        // The word: the letters and digits that end at the separator, after some other byte; the
+        // token: those after it, up to the byte at `tokenEnd`.
+        const unsigned wordStart = notInWord == 0 ? 0 : static_cast<unsigned>(32 - __builtin_clz(notInWord));
+        const unsigned tokenEnd = notInToken == 0 ? 0 : static_cast<unsigned>(__builtin_ctz(notInToken));
+        const std::size_t end = separator + tokenEnd;
+        const char ending = data[end];
+        if (wordStart != 0 && wordStart != 16 && tokenEnd > 1 && keyCode(data[separator - 17 + wordStart]) == kStop &&
+            kTokenEnds.of[static_cast<unsigned char>(ending)] && ending != '|') {
+            const __m128i offsets = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+            const __m128i word =
+                _mm_and_si128(before, _mm_cmpgt_epi8(offsets, _mm_set1_epi8(static_cast<char>(wordStart - 1))));
+            const __m128i token =
+                _mm_and_si128(from, _mm_cmplt_epi8(offsets, _mm_set1_epi8(static_cast<char>(tokenEnd))));
+            const __m128i folded = _mm_xor_si128(word, _mm_shuffle_epi32(token, 0x4e));
+            const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(folded));
+            const auto high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_srli_si128(folded, 8)));
+            // Two ways, as for tokens.
+            const std::size_t first = hashBlock(low, high) >> (32 - kSeenSpanBits);
+            const auto sameSpan = [&](const SeenSpan& seen) {
+                const auto* const bytes = reinterpret_cast<const __m128i*>(seen.bytes.data());
+                const __m128i same = _mm_and_si128(_mm_cmpeq_epi8(_mm_load_si128(bytes), word),
+                                                   _mm_cmpeq_epi8(_mm_load_si128(bytes + 1), token));
+                return _mm_movemask_epi8(same) == 0xffff && seen.seen;
+            };
+            std::size_t way = first;
+            if (!sameSpan(seenSpans_[way])) way ^= 1U;
+            if (!sameSpan(seenSpans_[way])) {
+                way = recentSpans_.older(first);
+                recentSpans_.used(way);
+                SeenSpan& fresh = seenSpans_[way];
+                fresh.seen = true;
+                _mm_store_si128(reinterpret_cast<__m128i*>(fresh.bytes.data()), word);
+                _mm_store_si128(reinterpret_cast<__m128i*>(fresh.bytes.data()) + 1, token);
+                fresh.type = kNoValue;
+                if (!readValue(line, separator, candidate, false)) return false;
+                fresh.type = candidate.type;
+                fresh.bits = candidate.bits;
+                writeAnnotation(fresh.text, fresh.type, fresh.bits);
+                candidate.text = &fresh.text;
+                return true;
+            }
+            recentSpans_.used(way);
+            const SeenSpan& seen = seenSpans_[way];
+            if (seen.type == kNoValue) return false;
+            candidate.end = end;
+            candidate.type = seen.type;
+            candidate.bits = seen.bits;
+            candidate.text = &seen.text;
+            candidate.annotated = annotatedAt(line, end);
+            return true;
+        }
+    }
+#endif
+    return readValue(line, separator, candidate, true);
+}
+
+bool Annotator::readValue(std::string_view line, std::size_t separator, Candidate& candidate, bool keepToken) {
     // Backwards: blanks, an optional closing quote, the key.
     std::size_t keyEnd = separator;
     while (keyEnd > 0 && isBlank(line[keyEnd - 1])) --keyEnd;
@@ -386,7 +453,7 @@ bool Annotator::valueAt(std::string_view line, std::size_t separator, Candidate&
     if (start < line.size() && isQuote(line[start])) quote = line[start++];
     std::size_t end = tokenEnd(line, start);
     candidate.text = nullptr;
-    if (end == start || !readToken(*key, line, start, end, candidate)) return false;
+    if (end == start || !readToken(*key, line, start, end, candidate, keepToken)) return false;
     // A bit set's numbers joined by '|' are one value; a piece that is no number ends it.
     while (key->bitSet && end < line.size() && line[end] == '|') {
         const std::size_t pieceEnd = tokenEnd(line, end + 1);
@@ -402,8 +469,7 @@ bool Annotator::valueAt(std::string_view line, std::size_t separator, Candidate&
     }
     candidate.end = end;
     candidate.type = *key->type;
-    candidate.annotated = end < line.size() && line[end] == kAnnotationStart.front() &&
-                          line.substr(end, kAnnotationStart.size()) == kAnnotationStart;
+    candidate.annotated = annotatedAt(line, end);
     return true;
 }
 
@@ -418,10 +484,10 @@ bool KeySet::mayEndKeyAfterMarks(std::string_view line, std::size_t separator) c
 }
 
 [[gnu::always_inline]] inline bool Annotator::readToken(const Entry& key, std::string_view line, std::size_t start,
-                                                        std::size_t end, Candidate& candidate) {
+                                                        std::size_t end, Candidate& candidate, bool keepToken) {
     const std::string_view token = line.substr(start, end - start);
 #if GFXCOMMON_SSE2
-    if (token.size() <= 16 && start + 16 <= line.size()) {
+    if (keepToken && token.size() <= 16 && start + 16 <= line.size()) {
         const __m128i offsets = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
         const __m128i inToken = _mm_cmplt_epi8(offsets, _mm_set1_epi8(static_cast<char>(token.size())));
         const __m128i bytes =
@@ -432,20 +498,21 @@ bool KeySet::mayEndKeyAfterMarks(std::string_view line, std::size_t separator) c
         // after a shorter one.
         const auto index = static_cast<std::size_t>(&key - keys_->entries_.data());
         const std::size_t keyAndSize = index << 5 | token.size();
-        // Two ways: the last token read in a pair of slots comes first, the other one second, so that
-        // two tokens that share a slot do not push each other out on every line.
+        // Two ways, so that two tokens that share a slot do not push each other out on every line.
         const std::size_t first = hashBlock(low + keyAndSize, high) >> (32 - kReadTokenBits);
         for (const std::size_t way : {first, first ^ 1U}) {
             const ReadToken& seen = readTokens_[way];
             if (seen.key == keyAndSize && seen.low == low && seen.high == high) {
+                recentTokens_.used(way);
                 candidate.bits = seen.bits;
                 candidate.text = &seen.text;
                 return true;
             }
         }
         if (!key.read(token, candidate.bits)) return false;
-        ReadToken& slot = readTokens_[first];
-        std::swap(slot, readTokens_[first ^ 1U]);
+        const std::size_t way = recentTokens_.older(first);
+        recentTokens_.used(way);
+        ReadToken& slot = readTokens_[way];
         slot.key = keyAndSize;
         slot.low = low;
         slot.high = high;
@@ -471,9 +538,8 @@ std::string_view Annotator::annotation(std::size_t type, unsigned long long bits
 }
 
 void Annotator::writeAnnotation(std::string& text, std::size_t type, unsigned long long bits) {
-    text.assign(kAnnotationStart);
-    appendShortView(text, type, bits);
-    text += ']';
+    text.clear();
+    appendShortView(text, type, bits, kAnnotationStart, "]");
 }
 
 std::vector<Annotator::Insertion> Annotator::insertions(std::string_view line) {

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -195,14 +196,65 @@ private:
         std::string text;
     };
     static constexpr unsigned kReadTokenBits = 10;
+    // Which slot of each pair was used last, for a cache of two ways: a new entry takes the other.
+    class RecentWays {
+    public:
+        explicit RecentWays(unsigned bits) : last_(std::size_t{1} << (bits - 1)) {}
+        void used(std::size_t slot) { last_[slot >> 1] = static_cast<unsigned char>(slot & 1U); }
+        std::size_t older(std::size_t slot) const { return (slot & ~std::size_t{1}) | (last_[slot >> 1] ^ 1U); }
+
+    private:
+        std::vector<unsigned char> last_;
+    };
     // Sets `text` to " [gfx: TEXT]", made anew.
     static void writeAnnotation(std::string& text, std::size_t type, unsigned long long bits);
-    bool readToken(const Entry& key, std::string_view line, std::size_t start, std::size_t end, Candidate& candidate);
+    bool readToken(const Entry& key, std::string_view line, std::size_t start, std::size_t end, Candidate& candidate,
+                   bool keepToken);
+    // The value whose key ends before `separator`, if there is one: from the spans seen before when
+    // the span is plain (see SeenSpan), else read.
     bool valueAt(std::string_view line, std::size_t separator, Candidate& candidate);
+    // The same, always read; a token read is kept among the tokens seen when `keepToken` is set.
+    bool readValue(std::string_view line, std::size_t separator, Candidate& candidate, bool keepToken);
+    // Whether an annotation starts at `end`.
+    static bool annotatedAt(std::string_view line, std::size_t end) {
+        static_assert(kAnnotationStart.size() == 7, "the start of an annotation is compared as 7 of 8 bytes");
+        if (end + 8 <= line.size()) {
+            // The seven bytes and the one after, masked off.
+            constexpr unsigned char kSeven[8] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0};
+            std::uint64_t bytes = 0;
+            std::uint64_t seven = 0;
+            std::uint64_t start = 0;
+            std::memcpy(&bytes, line.data() + end, 8);
+            std::memcpy(&seven, kSeven, 8);
+            std::memcpy(&start, kAnnotationStart.data(), 7);
+            return (bytes & seven) == start;
+        }
+        return line.substr(end, kAnnotationStart.size()) == kAnnotationStart;
+    }
+    static constexpr std::size_t kNoValue = ~std::size_t{0};
+    // A plain span seen before, from its key's first byte to its token's end: a word of at most 15
+    // letters and digits after a character that is no part of a key, the separator, and a token of
+    // at most 14 letters and digits followed by a character that ends a token other than '|'.
+    // Whether such a span holds a value, and which, depends on its bytes alone, so a log's repeated
+    // `key=value` costs one hash and one compare, and one that names no value is refused at the
+    // same cost.
+    struct SeenSpan {
+        // The word at the end of one block and the separator and token at the start of the other,
+        // the rest zero.
+        alignas(16) std::array<unsigned char, 32> bytes{};
+        bool seen = false;
+        std::size_t type = kNoValue;  // kNoValue: the span holds no value
+        unsigned long long bits = 0;
+        std::string text;
+    };
+    static constexpr unsigned kSeenSpanBits = 11;
+    std::vector<SeenSpan> seenSpans_ = std::vector<SeenSpan>(std::size_t{1} << kSeenSpanBits);
+    RecentWays recentSpans_{kSeenSpanBits};
 
     const KeySet* keys_;
     ScanPath path_;
     std::array<ReadToken, std::size_t{1} << kReadTokenBits> readTokens_{};
+    RecentWays recentTokens_{kReadTokenBits};
 
     struct CachedAnnotation {
         std::size_t type = ~std::size_t{0};

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -32,7 +33,7 @@ struct Field {
 // The short view copies names a fixed kPadding bytes at a time (two moves, no call), which needs
 // that many readable bytes after each: every name it copies is held here with room after it, and
 // the views into them live as long as the program.
-constexpr std::size_t kPadding = 32;
+constexpr std::size_t kPadding = 64;
 std::string_view padded(std::string_view name) {
     static std::mutex guard;
     static std::vector<std::unique_ptr<char[]>> held;
@@ -57,29 +58,52 @@ constexpr PaddedWord kBitsWord("bits");
 constexpr PaddedWord kUnknownWord("unknown ");
 constexpr PaddedWord kNoneWord("none");
 
+// The text of an entry in the short view: a member's name; "none"; otherwise, in a bit-set type
+// (`labelled`), its label first, and "unknown " before the bits of a field's code that is no
+// member. With `withBits`, the bits in hex end the text; without, they are written after it.
+std::string shortTextOf(const FieldEntry& entry, bool labelled, bool withBits) {
+    std::string text;
+    if (entry.kind == EntryKind::Member) return text.append(entry.name);
+    if (entry.kind == EntryKind::None) return text.append(kNoneWord.view());
+    if (labelled) text.append(entry.label).append(" ");
+    if (entry.kind == EntryKind::UnknownCode) text.append(kUnknownWord.view());
+    if (withBits) text += korvane::hardware::details::toHexString(entry.bits);
+    return text;
+}
+
+// An entry's short text as it is kept: with the '|' that joins it to the next entry when it is
+// whole, padded.
+std::string_view keptShortText(const FieldEntry& entry, bool labelled, bool withBits) {
+    std::string text = shortTextOf(entry, labelled, withBits);
+    if (withBits || entry.kind == EntryKind::Member || entry.kind == EntryKind::None) text += '|';
+    return padded(text);
+}
+
 // Members sorted by value, for a lookup by binary search: of two with one value, the first given
 // is found. A label is made for every value a log holds, so no lookup walks a list. One class for
 // every type (the values widened to 64 bits), so the page's module holds one sort, not seven.
 class ByValue {
 public:
+    struct Named {
+        unsigned long long value;
+        std::string_view shortText;  // the name and '|', padded
+        std::string_view name() const { return shortText.substr(0, shortText.size() - 1); }
+    };
     ByValue() = default;
     template <typename Members>
     explicit ByValue(const Members& members) {
         for (const auto& member : members) {
+            const FieldEntry entry{{}, EntryKind::Member, member.name, 0, {}, false};
             sorted_.push_back(
                 {static_cast<unsigned long long>(static_cast<UnsignedBits<decltype(member.value)>>(member.value)),
-                 padded(member.name)});
+                 keptShortText(entry, false, true)});
         }
         sortByValue();
     }
-    // The name of the first member with exactly `bits`, or an empty name.
-    std::string_view find(unsigned long long bits) const;
+    // The first member with exactly `bits`, or nullptr.
+    const Named* find(unsigned long long bits) const;
 
 private:
-    struct Named {
-        unsigned long long value;
-        std::string_view name;
-    };
     void sortByValue();
     std::vector<Named> sorted_;
 };
@@ -88,16 +112,16 @@ void ByValue::sortByValue() {
     std::stable_sort(sorted_.begin(), sorted_.end(), [](const Named& a, const Named& b) { return a.value < b.value; });
 }
 
-std::string_view ByValue::find(unsigned long long bits) const {
+const ByValue::Named* ByValue::find(unsigned long long bits) const {
     const auto found =
         std::lower_bound(sorted_.begin(), sorted_.end(), bits,
                          [](const Named& member, unsigned long long value) { return member.value < value; });
-    return found != sorted_.end() && found->value == bits ? found->name : std::string_view();
+    return found != sorted_.end() && found->value == bits ? &*found : nullptr;
 }
 
 // The first member of E with a value, as gfx::nameOf gives it, without walking the members.
 template <typename E>
-std::string_view memberNamed(UnsignedBits<E> bits) {
+const ByValue::Named* memberNamed(UnsignedBits<E> bits) {
     static const ByValue byValue(gfx::members<E>());
     return byValue.find(bits);
 }
@@ -146,25 +170,37 @@ KORVANE_GFX_V1_0_FIELD_LAYOUTS(KGC_LAYOUT)
 
 // A bit-set type's fields, the union of their masks, its flags (the members that are a single bit
 // outside every field, the first member of each such value), and the members that stand for a
-// whole value, sorted by value.
+// whole value, sorted by value. Each field of at most kMaxTabledWidth bits in a row has the entry
+// of every value it can hold made once, its short text complete.
 template <typename E>
 struct BitSetLayout {
     using U = UnsignedBits<E>;
+    static constexpr unsigned kMaxTabledWidth = 8;
     std::vector<Field<E>> fields = Layout<E>::fields();
     U masked = 0;
     std::vector<gfx::Member<E>> flags;
     U flagBits = 0;                     // the union of the flags
     std::vector<ByValue> codesByValue;  // one for each field
     ByValue wholes;
+    // For each field: the short text before its bits, for a field of plain bits or a code that is no
+    // member; and, for a tabled field, its entry for each value its bits can hold.
+    std::vector<std::string_view> beforeBits;
+    std::vector<unsigned> shifts;
+    std::vector<std::vector<std::optional<FieldEntry>>> tabled;
+    // Each flag's entry by its bit, and its place among the flags (the order they are shown in).
+    std::array<FieldEntry, 64> flagAt{};
+    std::array<unsigned char, 64> flagRank{};
+    std::array<unsigned char, 64> flagBitOfRank{};
+    std::string_view otherText;
+    std::string_view noneText;
 
     BitSetLayout() {
-        for (auto& field : fields) field.label = padded(field.label);
         for (const auto& field : fields) masked = static_cast<U>(masked | field.mask);
         for (const auto& member : gfx::members<E>()) {
             const auto value = static_cast<U>(member.value);
             if (!isFlag(value) || (value & flagBits) != 0) continue;
             flagBits = static_cast<U>(flagBits | value);
-            flags.push_back({padded(member.name), member.value});
+            flags.push_back(member);
         }
         std::vector<gfx::Member<E>> standing;
         for (const auto& member : gfx::members<E>()) {
@@ -172,6 +208,35 @@ struct BitSetLayout {
         }
         wholes = ByValue(standing);
         for (const auto& field : fields) codesByValue.emplace_back(field.codes);
+        for (std::size_t rank = 0; rank < flags.size(); ++rank) {
+            const auto value = static_cast<U>(flags[rank].value);
+            const auto bit = static_cast<unsigned>(__builtin_ctzll(value));
+            const FieldEntry entry{kFlagWord.view(), EntryKind::Member, flags[rank].name, value, {}, false};
+            flagAt[bit] = entry;
+            flagAt[bit].shortText = keptShortText(entry, true, true);
+            flagRank[bit] = static_cast<unsigned char>(rank);
+            flagBitOfRank[rank] = static_cast<unsigned char>(bit);
+        }
+        otherText = keptShortText({kOtherWord.view(), EntryKind::Bits, {}, 0, {}, false}, true, false);
+        noneText = keptShortText({kBitsWord.view(), EntryKind::None, {}, 0, {}, false}, true, false);
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const Field<E>& field = fields[i];
+            const EntryKind kind = field.codes.empty() ? EntryKind::Bits : EntryKind::UnknownCode;
+            beforeBits.push_back(keptShortText({field.label, kind, {}, 0, {}, false}, true, false));
+            const auto shift = static_cast<unsigned>(__builtin_ctzll(field.mask));
+            const auto row = static_cast<unsigned long long>(field.mask) >> shift;
+            shifts.push_back(shift);
+            tabled.emplace_back();
+            if ((row & (row + 1)) != 0 || row >= (1ULL << kMaxTabledWidth)) continue;
+            for (unsigned long long held = 0; held <= row; ++held) {
+                std::optional<FieldEntry> entry = fieldEntry(i, static_cast<U>(held << shift));
+                if (entry) {
+                    entry->shortText = keptShortText(*entry, true, true);
+                    entry->shortHex = false;
+                }
+                tabled.back().push_back(entry);
+            }
+        }
     }
 
     bool isFlag(U value) const { return value != 0 && (value & (value - 1)) == 0 && (value & masked) == 0; }
@@ -202,8 +267,21 @@ struct BitSetLayout {
         return !(isFlag(value) && hasComponents());
     }
 
-    // The member that stands for exactly `bits`, or an empty name.
-    std::string_view wholeName(U bits) const { return wholes.find(bits); }
+    // The entry of field `i` when it holds `held`, if the view shows one: the code it holds, or its
+    // bits when they are none of its codes or it has none. A field without a code for zero
+    // (Dataspace's low bits) is shown only when it holds bits.
+    std::optional<FieldEntry> fieldEntry(std::size_t i, U held) const {
+        const Field<E>& field = fields[i];
+        if (field.codes.empty()) {
+            if (held == 0) return std::nullopt;
+            return FieldEntry{field.label, EntryKind::Bits, {}, held, beforeBits[i], true};
+        }
+        if (const ByValue::Named* code = codesByValue[i].find(held)) {
+            return FieldEntry{field.label, EntryKind::Member, code->name(), held, code->shortText, false};
+        }
+        if (held == 0) return std::nullopt;
+        return FieldEntry{field.label, EntryKind::UnknownCode, {}, held, beforeBits[i], true};
+    }
 
     static const BitSetLayout& get() {
         static const BitSetLayout layout;
@@ -211,18 +289,22 @@ struct BitSetLayout {
     }
 };
 
+// The short text of a code type's value that is no member.
+inline constexpr PaddedWord kUnknownCodeText("unknown ");
+
 // Calls visit(entry) for each entry of the field view of `raw`, in order: the one reading of a value
-// by its fields, for the view that is kept and for the short view that is written at once.
+// by its fields, for the view that is kept and for the short view that is written at once. The
+// entry of the whole value's name, which a bit-set type's short view leaves out, comes last and
+// only `withWholeName`.
 template <typename E, typename Visit>
-void visitFields(unsigned long long raw, Visit&& visit) {
+void visitFields(unsigned long long raw, Visit&& visit, bool withWholeName = true) {
     using U = UnsignedBits<E>;
     const auto bits = static_cast<U>(raw);
-    const std::string_view wholeName = memberNamed<E>(bits);
     if constexpr (gfx::valueKind<E>() == gfx::ValueKind::Codes) {
-        if (wholeName.empty()) {
-            visit(FieldEntry{kNameLabel, EntryKind::UnknownCode, {}, bits});
+        if (const ByValue::Named* whole = memberNamed<E>(bits)) {
+            visit(FieldEntry{kNameLabel, EntryKind::Member, whole->name(), bits, whole->shortText, false});
         } else {
-            visit(FieldEntry{kNameLabel, EntryKind::Member, wholeName, bits});
+            visit(FieldEntry{kNameLabel, EntryKind::UnknownCode, {}, bits, kUnknownCodeText.view(), true});
         }
     } else {
         const BitSetLayout<E>& layout = BitSetLayout<E>::get();
@@ -232,34 +314,30 @@ void visitFields(unsigned long long raw, Visit&& visit) {
             visit(entry);
         };
         for (std::size_t i = 0; i < layout.fields.size(); ++i) {
-            const Field<E>& field = layout.fields[i];
-            const auto held = static_cast<U>(bits & field.mask);
-            if (field.codes.empty()) {
-                if (held != 0) add({field.label, EntryKind::Bits, {}, held});
-                continue;
-            }
-            const std::string_view code = layout.codesByValue[i].find(held);
-            if (!code.empty()) {
-                add({field.label, EntryKind::Member, code, held});
-            } else if (held != 0) {
-                // A field without a code for zero (Dataspace's low bits) is shown only when it holds bits.
-                add({field.label, EntryKind::UnknownCode, {}, held});
+            const auto held = static_cast<U>(bits & layout.fields[i].mask);
+            const auto& table = layout.tabled[i];
+            if (!table.empty()) {
+                if (const auto& entry = table[static_cast<std::size_t>(held >> layout.shifts[i])]) add(*entry);
+            } else if (const auto entry = layout.fieldEntry(i, held)) {
+                add(*entry);
             }
         }
         const auto outside = static_cast<U>(bits & ~layout.masked);
-        U flagged = 0;
-        if ((outside & layout.flagBits) != 0) {
-            for (const auto& flag : layout.flags) {
-                const auto value = static_cast<U>(flag.value);
-                if ((outside & value) == 0) continue;
-                flagged = static_cast<U>(flagged | value);
-                add({kFlagWord.view(), EntryKind::Member, flag.name, value});
-            }
+        // The flags that are set, in the order of the flags: their places as bits, then in order.
+        std::uint64_t ranks = 0;
+        for (auto set = static_cast<std::uint64_t>(outside & layout.flagBits); set != 0; set &= set - 1) {
+            ranks |= std::uint64_t{1} << layout.flagRank[static_cast<std::size_t>(__builtin_ctzll(set))];
         }
-        const auto other = static_cast<U>(outside & ~flagged);
-        if (other != 0) add({kOtherWord.view(), EntryKind::Bits, {}, other});
-        if (!any) visit(FieldEntry{kBitsWord.view(), EntryKind::None, {}, 0});
-        if (!wholeName.empty()) visit(FieldEntry{kNameLabel, EntryKind::Member, wholeName, bits});
+        for (; ranks != 0; ranks &= ranks - 1) {
+            add(layout.flagAt[layout.flagBitOfRank[static_cast<std::size_t>(__builtin_ctzll(ranks))]]);
+        }
+        const auto other = static_cast<U>(outside & ~layout.flagBits);
+        if (other != 0) add({kOtherWord.view(), EntryKind::Bits, {}, other, layout.otherText, true});
+        if (!any) visit(FieldEntry{kBitsWord.view(), EntryKind::None, {}, 0, layout.noneText, false});
+        if (!withWholeName) return;
+        if (const ByValue::Named* whole = memberNamed<E>(bits)) {
+            visit(FieldEntry{kNameLabel, EntryKind::Member, whole->name(), bits, {}, false});
+        }
     }
 }
 
@@ -294,115 +372,126 @@ FieldView fieldsOf(std::size_t type, unsigned long long bits) {
 
 namespace {
 
-// Text gathered in a block on the stack and appended to a string in one call: a label is made of a
-// dozen small pieces, for every value a log holds.
-class BlockAppender {
+// A short view written into a block on the stack and appended to the string in one call: a label
+// is made of a dozen small pieces, for every value a log holds. Each entry is written with the '|'
+// that joins it to the next, and the last one's is taken back.
+class ShortViewWriter {
 public:
-    explicit BlockAppender(std::string& out) : out_(out) {}
-    BlockAppender(const BlockAppender&) = delete;
-    BlockAppender& operator=(const BlockAppender&) = delete;
-    ~BlockAppender() { flush(); }
-    [[gnu::always_inline]] void add(std::string_view text) {
-        if (text.size() > sizeof block_ - used_) {
-            flush();
-            if (text.size() > sizeof block_) {
-                out_.append(text);
-                return;
-            }
+    ShortViewWriter(std::string& out, std::string_view before) : out_(out) {
+        if (before.size() > kRoom / 2) {
+            out_.append(before);
+        } else {
+            std::memcpy(text_, before.data(), before.size());
+            used_ = before.size();
         }
-        std::memcpy(block_ + used_, text.data(), text.size());
-        used_ += text.size();
     }
-    [[gnu::always_inline]] void add(char c) {
-        if (used_ == sizeof block_) flush();
-        block_[used_++] = c;
+    ShortViewWriter(const ShortViewWriter&) = delete;
+    ShortViewWriter& operator=(const ShortViewWriter&) = delete;
+    // An entry's short text (which has kPadding readable bytes after it: padded(), PaddedWord),
+    // and then its bits in hex when it has them.
+    [[gnu::always_inline]] void addEntry(const FieldEntry& entry) {
+        if (entry.shortText.empty()) return;
+        addPadded(entry.shortText);
+        if (entry.shortHex) {
+            used_ = static_cast<std::size_t>(korvane::hardware::details::writeHexText(text_ + used_, entry.bits) -
+                                             text_);
+            text_[used_++] = '|';
+        }
     }
-    // `text` has kPadding readable bytes after it (padded(), PaddedWord).
     [[gnu::always_inline]] void addPadded(std::string_view text) {
-        if (text.size() <= kPadding && sizeof block_ - used_ >= kPadding) {
-            std::memcpy(block_ + used_, text.data(), kPadding);
-            used_ += text.size();
+        if (kRoom - used_ < kPadding + kHexRoom + 1) flush();
+        if (text.size() > kPadding) {
+            flush();
+            out_.append(text);
             return;
         }
-        add(text);
-    }
-    void addHex(unsigned long long bits) {
-        constexpr std::size_t kRoom = korvane::hardware::details::kHexTextSize<unsigned long long>;
-        if (sizeof block_ - used_ < kRoom) flush();
-        used_ = static_cast<std::size_t>(korvane::hardware::details::writeHexText(block_ + used_, bits) - block_);
-    }
-    // An entry's text: the member's name, "unknown 0x...", the bits in hex, or "none".
-    void addEntry(const FieldEntry& entry) {
-        switch (entry.kind) {
-            case EntryKind::Member:
-                addPadded(entry.name);
-                return;
-            case EntryKind::UnknownCode:
-                addPadded(kUnknownWord.view());
-                addHex(entry.bits);
-                return;
-            case EntryKind::Bits:
-                addHex(entry.bits);
-                return;
-            case EntryKind::None:
-                addPadded(kNoneWord.view());
-                return;
+        std::memcpy(text_ + used_, text.data(), kPadding / 2);
+        if (text.size() > kPadding / 2) {
+            std::memcpy(text_ + used_ + kPadding / 2, text.data() + kPadding / 2, kPadding / 2);
         }
+        used_ += text.size();
+    }
+    // Takes back the last entry's '|' and appends `after`.
+    void finish(std::string_view after) {
+        if (used_ > 0) {
+            --used_;
+        } else {
+            out_.pop_back();
+        }
+        if (after.size() > kRoom - used_) flush();
+        std::memcpy(text_ + used_, after.data(), after.size());
+        used_ += after.size();
+        flush();
     }
 
 private:
+    static constexpr std::size_t kHexRoom = korvane::hardware::details::kHexTextSize<unsigned long long>;
+    static constexpr std::size_t kRoom = 1024;
     void flush() {
-        out_.append(block_, used_);
+        out_.append(text_, used_);
         used_ = 0;
     }
 
     std::string& out_;
-    char block_[512];
+    char text_[kRoom];
     std::size_t used_ = 0;
 };
 
 }  // namespace
 
 void appendEntryText(std::string& out, const FieldEntry& entry) {
-    BlockAppender(out).addEntry(entry);
+    switch (entry.kind) {
+        case EntryKind::Member:
+            out += entry.name;
+            return;
+        case EntryKind::UnknownCode:
+            out += kUnknownWord.view();
+            out += korvane::hardware::details::toHexString(entry.bits);
+            return;
+        case EntryKind::Bits:
+            out += korvane::hardware::details::toHexString(entry.bits);
+            return;
+        case EntryKind::None:
+            out += kNoneWord.view();
+            return;
+    }
 }
 
-std::string_view calledName(std::size_t type, unsigned long long bits) {
-    std::string_view name;
+namespace {
+
+// The member a value is called by (see calledName), or nullptr.
+const ByValue::Named* calledMember(std::size_t type, unsigned long long bits) {
+    const ByValue::Named* named = nullptr;
     withTypeAt(type, [&](auto tag) {
         using E = typename decltype(tag)::type;
         if constexpr (gfx::valueKind<E>() == gfx::ValueKind::BitSet) {
-            name = BitSetLayout<E>::get().wholeName(static_cast<UnsignedBits<E>>(bits));
+            named = BitSetLayout<E>::get().wholes.find(static_cast<UnsignedBits<E>>(bits));
         } else {
-            name = memberNamed<E>(static_cast<UnsignedBits<E>>(bits));
+            named = memberNamed<E>(static_cast<UnsignedBits<E>>(bits));
         }
     });
-    return name;
+    return named;
 }
 
-void appendShortView(std::string& out, std::size_t type, unsigned long long bits) {
-    const std::string_view name = calledName(type, bits);
-    if (!name.empty()) {
-        out += name;
-        return;
-    }
-    BlockAppender text(out);
-    bool first = true;
-    withTypeAt(type, [&](auto tag) {
-        using E = typename decltype(tag)::type;
-        constexpr bool labelled = gfx::valueKind<E>() == gfx::ValueKind::BitSet;
-        visitFields<E>(bits, [&](const FieldEntry& entry) {
-            // The first member with the value (a flag, a field's code) is already among the fields.
-            if (labelled && entry.label == kNameLabel) return;
-            if (!first) text.add('|');
-            first = false;
-            if (labelled && (entry.kind == EntryKind::UnknownCode || entry.kind == EntryKind::Bits)) {
-                text.addPadded(entry.label);
-                text.add(' ');
-            }
-            text.addEntry(entry);
+}  // namespace
+
+std::string_view calledName(std::size_t type, unsigned long long bits) {
+    const ByValue::Named* named = calledMember(type, bits);
+    return named != nullptr ? named->name() : std::string_view();
+}
+
+void appendShortView(std::string& out, std::size_t type, unsigned long long bits, std::string_view before,
+                     std::string_view after) {
+    ShortViewWriter text(out, before);
+    if (const ByValue::Named* named = calledMember(type, bits)) {
+        text.addPadded(named->shortText);
+    } else {
+        withTypeAt(type, [&](auto tag) {
+            visitFields<typename decltype(tag)::type>(
+                bits, [&](const FieldEntry& entry) { text.addEntry(entry); }, false);
         });
-    });
+    }
+    text.finish(after);
 }
 
 std::string shortView(std::size_t type, unsigned long long bits) {

@@ -30,6 +30,11 @@ struct FieldEntry {
     EntryKind kind;
     std::string_view name;    // the member's name, for EntryKind::Member
     unsigned long long bits;  // the bits the entry covers
+    // The entry in the short view, made once for every entry a type can have: its text and the '|'
+    // that joins it to the next, or, when `shortHex` is set, the text that comes before its bits in
+    // hex ("vendor ", "low unknown "). Empty for an entry that the short view leaves out.
+    std::string_view shortText;
+    bool shortHex;
 };
 
 struct FieldView {
@@ -70,8 +75,9 @@ void appendEntryText(std::string& out, const FieldEntry& entry);
 
 // The short view, for one line: the name the value is called by (calledName), else the field
 // view's entries joined by '|', each that is not a member's name led by its label
-// ("vendor 0x10000000").
-void appendShortView(std::string& out, std::size_t type, unsigned long long bits);
+// ("vendor 0x10000000"). Appended with `before` and `after` around it.
+void appendShortView(std::string& out, std::size_t type, unsigned long long bits, std::string_view before = {},
+                     std::string_view after = {});
 std::string shortView(std::size_t type, unsigned long long bits);
 
 }  // namespace gfxcommon
