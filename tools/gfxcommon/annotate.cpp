@@ -371,7 +371,8 @@ const KeySet::Entry* KeySet::keyWithMarksEndingAt(std::string_view line, std::si
     return whole != nullptr ? whole : tail;
 }
 
-bool Annotator::valueAt(std::string_view line, std::size_t separator, Candidate& candidate) {
+bool Annotator::valueAt(std::string_view line, std::size_t separator,
+                                                      Candidate& candidate) {
 #if GFXCOMMON_SSE2
     // A plain span (see SeenSpan) is read from the sixteen bytes before its separator and the
     // sixteen from it, both within the line.
@@ -438,7 +439,8 @@ bool Annotator::valueAt(std::string_view line, std::size_t separator, Candidate&
     return readValue(line, separator, candidate, true);
 }
 
-bool Annotator::readValue(std::string_view line, std::size_t separator, Candidate& candidate, bool keepToken) {
+[[gnu::noinline]] bool Annotator::readValue(std::string_view line, std::size_t separator, Candidate& candidate,
+                                            bool keepToken) {
     // Backwards: blanks, an optional closing quote, the key.
     std::size_t keyEnd = separator;
     while (keyEnd > 0 && isBlank(line[keyEnd - 1])) --keyEnd;
@@ -529,17 +531,17 @@ std::string_view Annotator::annotation(std::size_t type, unsigned long long bits
     const unsigned long long mixed =
         (bits ^ (bits >> 29) ^ (static_cast<unsigned long long>(type) << 7)) * 0x9e3779b97f4a7c15ULL;
     CachedAnnotation& entry = cache_[static_cast<std::size_t>(mixed >> (64 - kCacheBits))];
-    if (entry.type != type || entry.bits != bits || entry.text.empty()) {
+    if (entry.type != type || entry.bits != bits || entry.text.view().empty()) {
         entry.type = type;
         entry.bits = bits;
         writeAnnotation(entry.text, type, bits);
     }
-    return entry.text;
+    return entry.text.view();
 }
 
-void Annotator::writeAnnotation(std::string& text, std::size_t type, unsigned long long bits) {
-    text.clear();
-    appendShortView(text, type, bits, kAnnotationStart, "]");
+void Annotator::writeAnnotation(PaddedText& text, std::size_t type, unsigned long long bits) {
+    static constexpr char kEnd[1 + PaddedText::kReadAhead] = {']'};
+    text.assign([&](std::string& out) { appendShortView(out, type, bits, kAnnotationStart, {kEnd, sizeof kEnd}); });
 }
 
 std::vector<Annotator::Insertion> Annotator::insertions(std::string_view line) {
@@ -673,6 +675,43 @@ std::uint64_t Annotator::candidates(std::string_view text, std::size_t from) con
 #endif
         default:
             return separatorsPortable(data);
+    }
+}
+
+bool Annotator::nextValue(std::string_view line, Scan& scan, Value& value) {
+    const char* const data = line.data();
+    const std::size_t size = line.size();
+    // The scan's place is held in locals, and stored back with the value found.
+    std::size_t next = scan.next;
+    std::size_t block = scan.block;
+    std::uint64_t hits = scan.hits;
+    std::size_t resume = scan.resume;
+    for (;;) {
+        while (hits == 0) {
+            if (next >= size) return false;
+            block = next;
+            hits = candidates(line, block);
+            next += 64;
+        }
+        const std::size_t separator = block + static_cast<std::size_t>(__builtin_ctzll(hits));
+        hits &= hits - 1;
+        Candidate candidate;
+        if (separator < resume || !keys_->mayEndKey(line, separator) || !valueAt(line, separator, candidate)) {
+            continue;
+        }
+        if (candidate.annotated) {
+            // Skip the annotation itself, so nothing inside it is read as a key: up to its ']', or to
+            // the first character that no annotation holds.
+            resume = candidate.end + kAnnotationStart.size();
+            while (resume < size && canBeInAnnotation(data[resume])) ++resume;
+            continue;
+        }
+        value.end = candidate.end;
+        value.type = candidate.type;
+        value.bits = candidate.bits;
+        value.text = candidate.text != nullptr ? candidate.text->view() : annotation(candidate.type, candidate.bits);
+        scan = {next, block, hits, candidate.end};
+        return true;
     }
 }
 

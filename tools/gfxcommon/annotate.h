@@ -118,6 +118,26 @@ private:
     std::array<unsigned char, 16> beforeSeparatorByLowNibble_{};
 };
 
+// An annotation's text as an annotator keeps it: followed by kReadAhead bytes that may be read with
+// it, so that it can be copied in fixed moves.
+class PaddedText {
+public:
+    static constexpr std::size_t kReadAhead = 64;
+    std::string_view view() const { return {held_.data(), size_}; }
+    // Sets the text to what `write(std::string&)` appends to an empty string, less the last
+    // kReadAhead bytes, which it appends after the text.
+    template <typename Write>
+    void assign(Write&& write) {
+        held_.clear();
+        write(held_);
+        size_ = held_.size() - kReadAhead;
+    }
+
+private:
+    std::string held_;
+    std::size_t size_ = 0;
+};
+
 // Finds the values of known keys in a log and decodes them in place, as `gfxcommon annotate` and the
 // page and the Python package do. It reads a KeySet, which must outlive it, and keeps caches of the
 // tokens and annotations it has made: one annotator serves one run on one thread, and its methods
@@ -152,7 +172,9 @@ public:
         std::string text;
     };
     // " [gfx: TEXT]" for a value of the type. A log repeats its values, so the last texts made are
-    // kept (a fixed number of them) and made again only when they are not among them.
+    // kept (a fixed number of them) and made again only when they are not among them. Like every
+    // text that found() and insert() are given, it is followed by PaddedText::kReadAhead readable
+    // bytes, valid until the annotator's next call.
     std::string_view annotation(std::size_t type, unsigned long long bits);
 
     // The insertions annotate() makes, for tests and fuzzers.
@@ -179,9 +201,26 @@ private:
         std::size_t end;
         std::size_t type;
         unsigned long long bits;
-        bool annotated;           // already followed by its annotation
-        const std::string* text;  // the annotation, when a token read before gives it
+        bool annotated;         // already followed by its annotation
+        const PaddedText* text;  // the annotation, when a token read before gives it
     };
+    // Where a scan of a line is: the next block to classify, the separators of the last one still
+    // to read, and the offset before which separators lie inside a value or an annotation already
+    // read.
+    struct Scan {
+        std::size_t next = 0;
+        std::size_t block = 0;
+        std::uint64_t hits = 0;
+        std::size_t resume = 0;
+    };
+    struct Value {
+        std::size_t end;
+        std::size_t type;
+        unsigned long long bits;
+        std::string_view text;
+    };
+    // The next value to annotate after `scan`, into `value`; false at the end of the line.
+    bool nextValue(std::string_view line, Scan& scan, Value& value);
     // The separators of the 64 bytes at `from` that may follow a key, as bits: each '=' or ':'
     // whose byte before is in KeySet::beforeSeparatorByLowNibble_'s set (or that starts the text).
     std::uint64_t candidates(std::string_view text, std::size_t from) const;
@@ -193,7 +232,7 @@ private:
         std::uint64_t low = 0;
         std::uint64_t high = 0;
         unsigned long long bits = 0;
-        std::string text;
+        PaddedText text;
     };
     static constexpr unsigned kReadTokenBits = 10;
     // Which slot of each pair was used last, for a cache of two ways: a new entry takes the other.
@@ -207,7 +246,7 @@ private:
         std::vector<unsigned char> last_;
     };
     // Sets `text` to " [gfx: TEXT]", made anew.
-    static void writeAnnotation(std::string& text, std::size_t type, unsigned long long bits);
+    static void writeAnnotation(PaddedText& text, std::size_t type, unsigned long long bits);
     bool readToken(const Entry& key, std::string_view line, std::size_t start, std::size_t end, Candidate& candidate,
                    bool keepToken);
     // The value whose key ends before `separator`, if there is one: from the spans seen before when
@@ -216,7 +255,7 @@ private:
     // The same, always read; a token read is kept among the tokens seen when `keepToken` is set.
     bool readValue(std::string_view line, std::size_t separator, Candidate& candidate, bool keepToken);
     // Whether an annotation starts at `end`.
-    static bool annotatedAt(std::string_view line, std::size_t end) {
+    [[gnu::always_inline]] static bool annotatedAt(std::string_view line, std::size_t end) {
         static_assert(kAnnotationStart.size() == 7, "the start of an annotation is compared as 7 of 8 bytes");
         if (end + 8 <= line.size()) {
             // The seven bytes and the one after, masked off.
@@ -245,7 +284,7 @@ private:
         bool seen = false;
         std::size_t type = kNoValue;  // kNoValue: the span holds no value
         unsigned long long bits = 0;
-        std::string text;
+        PaddedText text;
     };
     static constexpr unsigned kSeenSpanBits = 11;
     std::vector<SeenSpan> seenSpans_ = std::vector<SeenSpan>(std::size_t{1} << kSeenSpanBits);
@@ -259,7 +298,7 @@ private:
     struct CachedAnnotation {
         std::size_t type = ~std::size_t{0};
         unsigned long long bits = 0;
-        std::string text;
+        PaddedText text;
     };
     static constexpr unsigned kCacheBits = 10;
     std::array<CachedAnnotation, std::size_t{1} << kCacheBits> cache_{};
@@ -285,8 +324,7 @@ void Annotator::forEachValue(std::string_view line, Found&& found) {
                 while (resume < size && canBeInAnnotation(data[resume])) ++resume;
             } else {
                 found(candidate.end, candidate.type, candidate.bits,
-                      candidate.text != nullptr ? std::string_view(*candidate.text)
-                                                : annotation(candidate.type, candidate.bits));
+                      candidate.text != nullptr ? candidate.text->view() : annotation(candidate.type, candidate.bits));
                 resume = candidate.end;
             }
         }

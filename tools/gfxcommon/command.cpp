@@ -444,9 +444,14 @@ int annotateCommand(Context& context, const std::vector<std::string>& args) {
         while (context.lineBuffered ? reader.next(line) : reader.nextLines(line)) {
             struct Writing {
                 Output& out;
-                void copy(const char* from, std::size_t size) { out.write(from, size); }
-                void insert(std::string_view annotation) { out.write(annotation.data(), annotation.size()); }
-            } writing{context.out};
+                const char* end;
+                void copy(const char* from, std::size_t size) {
+                    out.write(from, size, static_cast<std::size_t>(end - from));
+                }
+                void insert(std::string_view annotation) {
+                    out.write(annotation.data(), annotation.size(), annotation.size() + PaddedText::kReadAhead);
+                }
+            } writing{context.out, line.text.data() + line.text.size()};
             if (line.unheld) {
                 if (line.firstUnheld) {
                     context.refuse(reader.tooLongToHold() + " and has no place to be cut; it is written unannotated");

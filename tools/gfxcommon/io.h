@@ -55,6 +55,19 @@ public:
         }
         writeSlowly(data, size);
     }
+    // write(), for bytes that have at least `readable` bytes readable from `data`: one of at most
+    // 64 bytes with 64 readable is copied in fixed moves, without a call.
+    void write(const char* data, std::size_t size, std::size_t readable) {
+        constexpr std::size_t kHalf = 32;
+        if (size <= 2 * kHalf && readable >= 2 * kHalf && kBlock - used_ >= 2 * kHalf && buffer_.empty()) {
+            char* const to = block_.get() + used_;
+            std::memcpy(to, data, kHalf);
+            if (size > kHalf) std::memcpy(to + kHalf, data + kHalf, kHalf);
+            used_ += size;
+            return;
+        }
+        write(data, size);
+    }
     void put(char c) { write(&c, 1); }
     // Whether a reader sees the output as it comes: a terminal, a pipe or a socket.
     bool live() const { return live_; }
