@@ -540,8 +540,15 @@ std::string_view Annotator::annotation(std::size_t type, unsigned long long bits
 }
 
 void Annotator::writeAnnotation(PaddedText& text, std::size_t type, unsigned long long bits) {
-    static constexpr char kEnd[1 + PaddedText::kReadAhead] = {']'};
-    text.assign([&](std::string& out) { appendShortView(out, type, bits, kAnnotationStart, {kEnd, sizeof kEnd}); });
+    // Room for the longest view of any type, made once per thread.
+    static thread_local std::vector<char> room;
+    const std::size_t needed = kAnnotationStart.size() + shortViewRoom(type) + 1;
+    if (room.size() < needed) room.resize(needed);
+    char* const start = room.data();
+    std::memcpy(start, kAnnotationStart.data(), kAnnotationStart.size());
+    char* const end = writeShortView(start + kAnnotationStart.size(), type, bits);
+    *end = ']';
+    text.assign(start, static_cast<std::size_t>(end + 1 - start));
 }
 
 std::vector<Annotator::Insertion> Annotator::insertions(std::string_view line) {

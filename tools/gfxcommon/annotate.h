@@ -9,10 +9,12 @@
 #ifndef KORVANE_GRAPHICS_COMMON_TOOLS_GFXCOMMON_ANNOTATE_H
 #define KORVANE_GRAPHICS_COMMON_TOOLS_GFXCOMMON_ANNOTATE_H
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -123,18 +125,20 @@ private:
 class PaddedText {
 public:
     static constexpr std::size_t kReadAhead = 64;
-    std::string_view view() const { return {held_.data(), size_}; }
-    // Sets the text to what `write(std::string&)` appends to an empty string, less the last
-    // kReadAhead bytes, which it appends after the text.
-    template <typename Write>
-    void assign(Write&& write) {
-        held_.clear();
-        write(held_);
-        size_ = held_.size() - kReadAhead;
+    std::string_view view() const { return {bytes_.get(), size_}; }
+    // Sets the text to the `size` bytes at `text`.
+    void assign(const char* text, std::size_t size) {
+        if (capacity_ < size + kReadAhead) {
+            capacity_ = std::max(2 * capacity_, size + kReadAhead);
+            bytes_ = std::make_unique<char[]>(capacity_);
+        }
+        std::memcpy(bytes_.get(), text, size);
+        size_ = size;
     }
 
 private:
-    std::string held_;
+    std::unique_ptr<char[]> bytes_;
+    std::size_t capacity_ = 0;
     std::size_t size_ = 0;
 };
 

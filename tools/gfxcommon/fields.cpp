@@ -15,6 +15,13 @@
 
 #include "types.h"
 
+// A lambda that is called for every entry of every label is inlined where it is called.
+#if defined(__GNUC__) || defined(__clang__)
+#define KGC_ALWAYS_INLINE __attribute__((always_inline))
+#else
+#define KGC_ALWAYS_INLINE
+#endif
+
 namespace gfxcommon {
 
 namespace {
@@ -52,6 +59,9 @@ struct PaddedWord {
     }
     constexpr std::string_view view() const { return {text, N - 1}; }
 };
+// The most characters of a number in hex.
+constexpr std::size_t kHexRoom = korvane::hardware::details::kHexTextSize<unsigned long long>;
+
 constexpr PaddedWord kFlagWord("flag");
 constexpr PaddedWord kOtherWord("other");
 constexpr PaddedWord kBitsWord("bits");
@@ -102,6 +112,12 @@ public:
     }
     // The first member with exactly `bits`, or nullptr.
     const Named* find(unsigned long long bits) const;
+    // The longest short text of a member.
+    std::size_t longest() const {
+        std::size_t size = 0;
+        for (const Named& named : sorted_) size = std::max(size, named.shortText.size());
+        return size;
+    }
 
 private:
     void sortByValue();
@@ -121,9 +137,13 @@ const ByValue::Named* ByValue::find(unsigned long long bits) const {
 
 // The first member of E with a value, as gfx::nameOf gives it, without walking the members.
 template <typename E>
-const ByValue::Named* memberNamed(UnsignedBits<E> bits) {
+const ByValue& membersByValue() {
     static const ByValue byValue(gfx::members<E>());
-    return byValue.find(bits);
+    return byValue;
+}
+template <typename E>
+const ByValue::Named* memberNamed(UnsignedBits<E> bits) {
+    return membersByValue<E>().find(bits);
 }
 
 // Every code lies within its field's mask, and no two fields share a bit: checked when compiled.
@@ -241,6 +261,21 @@ struct BitSetLayout {
 
     bool isFlag(U value) const { return value != 0 && (value & (value - 1)) == 0 && (value & masked) == 0; }
 
+    // The most bytes a short view of the type can take: the whole value's name, or every field's
+    // longest entry, every flag, other bits and "none".
+    std::size_t longestShortView() const {
+        std::size_t entries = otherText.size() + kHexRoom + 1 + noneText.size();
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            std::size_t longest = std::max(beforeBits[i].size() + kHexRoom + 1, codesByValue[i].longest());
+            for (const auto& entry : tabled[i]) {
+                if (entry) longest = std::max(longest, entry->shortText.size());
+            }
+            entries += longest;
+        }
+        for (const auto& flag : flagAt) entries += flag.shortText.size();
+        return std::max(wholes.longest(), entries);
+    }
+
     // A field that every value holds a code of, because zero is one of its codes (a colour standard,
     // a CPU read frequency), as against a field of plain bits or of codes that stand alone.
     static bool isComponent(const Field<E>& field) {
@@ -309,7 +344,7 @@ void visitFields(unsigned long long raw, Visit&& visit, bool withWholeName = tru
     } else {
         const BitSetLayout<E>& layout = BitSetLayout<E>::get();
         bool any = false;
-        const auto add = [&](const FieldEntry& entry) {
+        const auto add = [&](const FieldEntry& entry) KGC_ALWAYS_INLINE {
             any = true;
             visit(entry);
         };
@@ -372,69 +407,36 @@ FieldView fieldsOf(std::size_t type, unsigned long long bits) {
 
 namespace {
 
-// A short view written into a block on the stack and appended to the string in one call: a label
-// is made of a dozen small pieces, for every value a log holds. Each entry is written with the '|'
-// that joins it to the next, and the last one's is taken back.
+// A short view written into room made for it (shortViewRoom): a label is made of a dozen small
+// pieces, for every value a log holds, so no piece is measured against the room left. Each entry
+// is written with the '|' that joins it to the next, and the last one's is taken back.
 class ShortViewWriter {
 public:
-    ShortViewWriter(std::string& out, std::string_view before) : out_(out) {
-        if (before.size() > kRoom / 2) {
-            out_.append(before);
-        } else {
-            std::memcpy(text_, before.data(), before.size());
-            used_ = before.size();
-        }
-    }
-    ShortViewWriter(const ShortViewWriter&) = delete;
-    ShortViewWriter& operator=(const ShortViewWriter&) = delete;
+    explicit ShortViewWriter(char* to) : at_(to) {}
     // An entry's short text (which has kPadding readable bytes after it: padded(), PaddedWord),
     // and then its bits in hex when it has them.
     [[gnu::always_inline]] void addEntry(const FieldEntry& entry) {
         if (entry.shortText.empty()) return;
         addPadded(entry.shortText);
         if (entry.shortHex) {
-            used_ = static_cast<std::size_t>(korvane::hardware::details::writeHexText(text_ + used_, entry.bits) -
-                                             text_);
-            text_[used_++] = '|';
+            at_ = korvane::hardware::details::writeHexText(at_, entry.bits);
+            *at_++ = '|';
         }
     }
     [[gnu::always_inline]] void addPadded(std::string_view text) {
-        if (kRoom - used_ < kPadding + kHexRoom + 1) flush();
         if (text.size() > kPadding) {
-            flush();
-            out_.append(text);
-            return;
-        }
-        std::memcpy(text_ + used_, text.data(), kPadding / 2);
-        if (text.size() > kPadding / 2) {
-            std::memcpy(text_ + used_ + kPadding / 2, text.data() + kPadding / 2, kPadding / 2);
-        }
-        used_ += text.size();
-    }
-    // Takes back the last entry's '|' and appends `after`.
-    void finish(std::string_view after) {
-        if (used_ > 0) {
-            --used_;
+            std::memcpy(at_, text.data(), text.size());
         } else {
-            out_.pop_back();
+            std::memcpy(at_, text.data(), kPadding / 2);
+            if (text.size() > kPadding / 2) std::memcpy(at_ + kPadding / 2, text.data() + kPadding / 2, kPadding / 2);
         }
-        if (after.size() > kRoom - used_) flush();
-        std::memcpy(text_ + used_, after.data(), after.size());
-        used_ += after.size();
-        flush();
+        at_ += text.size();
     }
+    // The end of the view, the last entry's '|' taken back.
+    char* finish() { return at_ - 1; }
 
 private:
-    static constexpr std::size_t kHexRoom = korvane::hardware::details::kHexTextSize<unsigned long long>;
-    static constexpr std::size_t kRoom = 1024;
-    void flush() {
-        out_.append(text_, used_);
-        used_ = 0;
-    }
-
-    std::string& out_;
-    char text_[kRoom];
-    std::size_t used_ = 0;
+    char* at_;
 };
 
 }  // namespace
@@ -480,18 +482,50 @@ std::string_view calledName(std::size_t type, unsigned long long bits) {
     return named != nullptr ? named->name() : std::string_view();
 }
 
-void appendShortView(std::string& out, std::size_t type, unsigned long long bits, std::string_view before,
-                     std::string_view after) {
-    ShortViewWriter text(out, before);
-    if (const ByValue::Named* named = calledMember(type, bits)) {
-        text.addPadded(named->shortText);
-    } else {
-        withTypeAt(type, [&](auto tag) {
-            visitFields<typename decltype(tag)::type>(
-                bits, [&](const FieldEntry& entry) { text.addEntry(entry); }, false);
-        });
-    }
-    text.finish(after);
+std::size_t shortViewRoom(std::size_t type) {
+    static const std::array<std::size_t, kTypeCount> rooms = [] {
+        std::array<std::size_t, kTypeCount> room{};
+        for (std::size_t i = 0; i < kTypeCount; ++i) {
+            withTypeAt(i, [&](auto tag) {
+                using E = typename decltype(tag)::type;
+                std::size_t longest = 0;
+                if constexpr (gfx::valueKind<E>() == gfx::ValueKind::BitSet) {
+                    longest = BitSetLayout<E>::get().longestShortView();
+                } else {
+                    longest = std::max(membersByValue<E>().longest(), kUnknownCodeText.view().size() + kHexRoom + 1);
+                }
+                // The last piece is copied in fixed moves of up to kPadding bytes.
+                room[i] = longest + kPadding;
+            });
+        }
+        return room;
+    }();
+    return rooms[type];
+}
+
+char* writeShortView(char* to, std::size_t type, unsigned long long bits) {
+    ShortViewWriter text(to);
+    withTypeAt(type, [&](auto tag) {
+        using E = typename decltype(tag)::type;
+        if constexpr (gfx::valueKind<E>() == gfx::ValueKind::BitSet) {
+            if (const ByValue::Named* named = BitSetLayout<E>::get().wholes.find(static_cast<UnsignedBits<E>>(bits))) {
+                text.addPadded(named->shortText);
+                return;
+            }
+        }
+        // A code type's view is its one entry: the member's name, which is what it is called, or
+        // its number.
+        visitFields<E>(
+            bits, [&](const FieldEntry& entry) KGC_ALWAYS_INLINE { text.addEntry(entry); }, false);
+    });
+    return text.finish();
+}
+
+void appendShortView(std::string& out, std::size_t type, unsigned long long bits) {
+    const std::size_t size = out.size();
+    out.resize(size + shortViewRoom(type));
+    char* const start = out.data() + size;
+    out.resize(size + static_cast<std::size_t>(writeShortView(start, type, bits) - start));
 }
 
 std::string shortView(std::size_t type, unsigned long long bits) {

@@ -75,9 +75,12 @@ void appendEntryText(std::string& out, const FieldEntry& entry);
 
 // The short view, for one line: the name the value is called by (calledName), else the field
 // view's entries joined by '|', each that is not a member's name led by its label
-// ("vendor 0x10000000"). Appended with `before` and `after` around it.
-void appendShortView(std::string& out, std::size_t type, unsigned long long bits, std::string_view before = {},
-                     std::string_view after = {});
+// ("vendor 0x10000000").
+void appendShortView(std::string& out, std::size_t type, unsigned long long bits);
+// The room writeShortView needs for a value of the type: more than its longest short view.
+std::size_t shortViewRoom(std::size_t type);
+// Writes the short view at `to`, which has shortViewRoom(type) bytes of room, and returns its end.
+char* writeShortView(char* to, std::size_t type, unsigned long long bits);
 std::string shortView(std::size_t type, unsigned long long bits);
 
 }  // namespace gfxcommon
