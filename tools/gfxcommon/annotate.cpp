@@ -81,6 +81,14 @@ unsigned notLettersOrDigits(__m128i bytes, __m128i lowered) {
         _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(bytes, _mm_set1_epi8('9' + 1)));
     return static_cast<unsigned>(~_mm_movemask_epi8(_mm_or_si128(letters, digits))) & 0xffffU;
 }
+
+// A mask of the first `count` of sixteen bytes (at most 16), read from a table rather than made
+// from a count broadcast to every byte.
+__m128i firstBytes(unsigned count) {
+    static constexpr unsigned char kOnesThenZeros[32] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                                         0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kOnesThenZeros + 16 - count));
+}
 #endif
 
 std::size_t tokenEnd(std::string_view line, std::size_t from) {
@@ -371,18 +379,23 @@ const KeySet::Entry* KeySet::keyWithMarksEndingAt(std::string_view line, std::si
     return whole != nullptr ? whole : tail;
 }
 
-bool Annotator::valueAt(std::string_view line, std::size_t separator,
-                                                      Candidate& candidate) {
+bool Annotator::valueAt(std::string_view line, std::size_t separator, Candidate& candidate) {
 #if GFXCOMMON_SSE2
-    // A plain span (see SeenSpan) is read from the sixteen bytes before its separator and the
-    // sixteen from it, both within the line.
-    if (path_ != ScanPath::Portable && separator >= 16 && separator + 16 <= line.size()) {
+    // A plain span (see SeenSpan) is read from the sixteen bytes before its separator and the 32
+    // from it, all within the line.
+    if (path_ != ScanPath::Portable && separator >= 16 && separator + 32 <= line.size()) {
         const char* const data = line.data();
         const __m128i lowering = _mm_set1_epi8(0x20);
         const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + separator - 16));
         const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + separator));
-        const unsigned notInWord = notLettersOrDigits(before, _mm_or_si128(before, lowering));
-        const unsigned notInToken = notLettersOrDigits(from, _mm_or_si128(from, lowering)) & ~1U;
+        const __m128i loweredBefore = _mm_or_si128(before, lowering);
+        const unsigned notInWord = notLettersOrDigits(before, loweredBefore);
+        unsigned notInToken = notLettersOrDigits(from, _mm_or_si128(from, lowering)) & ~1U;
+        __m128i more = _mm_setzero_si128();
+        if (notInToken == 0) {
+            more = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + separator + 16));
+            notInToken = notLettersOrDigits(more, _mm_or_si128(more, lowering)) << 16;
+        }
         // The word: the letters and digits that end at the separator, after some other byte; the
         // token: those after it, up to the byte at `tokenEnd`.
         const unsigned wordStart = notInWord == 0 ? 0 : static_cast<unsigned>(32 - __builtin_clz(notInWord));
@@ -391,38 +404,45 @@ bool Annotator::valueAt(std::string_view line, std::size_t separator,
         const char ending = data[end];
         if (wordStart != 0 && wordStart != 16 && tokenEnd > 1 && keyCode(data[separator - 17 + wordStart]) == kStop &&
             kTokenEnds.of[static_cast<unsigned char>(ending)] && ending != '|') {
-            const __m128i offsets = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-            const __m128i word =
-                _mm_and_si128(before, _mm_cmpgt_epi8(offsets, _mm_set1_epi8(static_cast<char>(wordStart - 1))));
-            const __m128i token =
-                _mm_and_si128(from, _mm_cmplt_epi8(offsets, _mm_set1_epi8(static_cast<char>(tokenEnd))));
-            const __m128i folded = _mm_xor_si128(word, _mm_shuffle_epi32(token, 0x4e));
+            const __m128i beforeWord = firstBytes(wordStart);
+            const __m128i word = _mm_andnot_si128(beforeWord, before);
+            const __m128i token = _mm_and_si128(from, firstBytes(std::min(tokenEnd, 16U)));
+            more = _mm_and_si128(more, firstBytes(tokenEnd > 16 ? tokenEnd - 16 : 0));
+            const __m128i folded = _mm_xor_si128(_mm_xor_si128(word, more), _mm_shuffle_epi32(token, 0x4e));
             const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(folded));
             const auto high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_srli_si128(folded, 8)));
             // Two ways, as for tokens.
             const std::size_t first = hashBlock(low, high) >> (32 - kSeenSpanBits);
             const auto sameSpan = [&](const SeenSpan& seen) {
                 const auto* const bytes = reinterpret_cast<const __m128i*>(seen.bytes.data());
-                const __m128i same = _mm_and_si128(_mm_cmpeq_epi8(_mm_load_si128(bytes), word),
-                                                   _mm_cmpeq_epi8(_mm_load_si128(bytes + 1), token));
+                const __m128i same = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(_mm_load_si128(bytes), word),
+                                                                 _mm_cmpeq_epi8(_mm_load_si128(bytes + 1), token)),
+                                                   _mm_cmpeq_epi8(_mm_load_si128(bytes + 2), more));
                 return _mm_movemask_epi8(same) == 0xffff && seen.seen;
             };
             std::size_t way = first;
             if (!sameSpan(seenSpans_[way])) way ^= 1U;
             if (!sameSpan(seenSpans_[way])) {
                 way = recentSpans_.older(first);
-                recentSpans_.used(way);
                 SeenSpan& fresh = seenSpans_[way];
                 fresh.seen = true;
-                _mm_store_si128(reinterpret_cast<__m128i*>(fresh.bytes.data()), word);
-                _mm_store_si128(reinterpret_cast<__m128i*>(fresh.bytes.data()) + 1, token);
+                auto* const bytes = reinterpret_cast<__m128i*>(fresh.bytes.data());
+                _mm_store_si128(bytes, word);
+                _mm_store_si128(bytes + 1, token);
+                _mm_store_si128(bytes + 2, more);
                 fresh.type = kNoValue;
-                if (!readValue(line, separator, candidate, false)) return false;
-                fresh.type = candidate.type;
-                fresh.bits = candidate.bits;
+                // A plain word names the key it spells whole, compared in lower case.
+                const __m128i lowered = _mm_andnot_si128(beforeWord, loweredBefore);
+                const Entry* const key =
+                    keys_->findBlock(static_cast<std::uint64_t>(_mm_cvtsi128_si64(lowered)),
+                                     static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_srli_si128(lowered, 8))));
+                unsigned long long bits = 0;
+                if (key == nullptr || !key->type || !key->read(line.substr(separator + 1, tokenEnd - 1), bits)) {
+                    return false;
+                }
+                fresh.type = *key->type;
+                fresh.bits = bits;
                 writeAnnotation(fresh.text, fresh.type, fresh.bits);
-                candidate.text = &fresh.text;
-                return true;
             }
             recentSpans_.used(way);
             const SeenSpan& seen = seenSpans_[way];
@@ -436,11 +456,10 @@ bool Annotator::valueAt(std::string_view line, std::size_t separator,
         }
     }
 #endif
-    return readValue(line, separator, candidate, true);
+    return readValue(line, separator, candidate);
 }
 
-[[gnu::noinline]] bool Annotator::readValue(std::string_view line, std::size_t separator, Candidate& candidate,
-                                            bool keepToken) {
+bool Annotator::readValue(std::string_view line, std::size_t separator, Candidate& candidate) {
     // Backwards: blanks, an optional closing quote, the key.
     std::size_t keyEnd = separator;
     while (keyEnd > 0 && isBlank(line[keyEnd - 1])) --keyEnd;
@@ -455,7 +474,7 @@ bool Annotator::valueAt(std::string_view line, std::size_t separator,
     if (start < line.size() && isQuote(line[start])) quote = line[start++];
     std::size_t end = tokenEnd(line, start);
     candidate.text = nullptr;
-    if (end == start || !readToken(*key, line, start, end, candidate, keepToken)) return false;
+    if (end == start || !readToken(*key, line, start, end, candidate)) return false;
     // A bit set's numbers joined by '|' are one value; a piece that is no number ends it.
     while (key->bitSet && end < line.size() && line[end] == '|') {
         const std::size_t pieceEnd = tokenEnd(line, end + 1);
@@ -486,10 +505,10 @@ bool KeySet::mayEndKeyAfterMarks(std::string_view line, std::size_t separator) c
 }
 
 [[gnu::always_inline]] inline bool Annotator::readToken(const Entry& key, std::string_view line, std::size_t start,
-                                                        std::size_t end, Candidate& candidate, bool keepToken) {
+                                                        std::size_t end, Candidate& candidate) {
     const std::string_view token = line.substr(start, end - start);
 #if GFXCOMMON_SSE2
-    if (keepToken && token.size() <= 16 && start + 16 <= line.size()) {
+    if (token.size() <= 16 && start + 16 <= line.size()) {
         const __m128i offsets = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
         const __m128i inToken = _mm_cmplt_epi8(offsets, _mm_set1_epi8(static_cast<char>(token.size())));
         const __m128i bytes =

@@ -251,13 +251,12 @@ private:
     };
     // Sets `text` to " [gfx: TEXT]", made anew.
     static void writeAnnotation(PaddedText& text, std::size_t type, unsigned long long bits);
-    bool readToken(const Entry& key, std::string_view line, std::size_t start, std::size_t end, Candidate& candidate,
-                   bool keepToken);
+    bool readToken(const Entry& key, std::string_view line, std::size_t start, std::size_t end, Candidate& candidate);
     // The value whose key ends before `separator`, if there is one: from the spans seen before when
     // the span is plain (see SeenSpan), else read.
     bool valueAt(std::string_view line, std::size_t separator, Candidate& candidate);
-    // The same, always read; a token read is kept among the tokens seen when `keepToken` is set.
-    bool readValue(std::string_view line, std::size_t separator, Candidate& candidate, bool keepToken);
+    // The same, read as any span is.
+    bool readValue(std::string_view line, std::size_t separator, Candidate& candidate);
     // Whether an annotation starts at `end`.
     [[gnu::always_inline]] static bool annotatedAt(std::string_view line, std::size_t end) {
         static_assert(kAnnotationStart.size() == 7, "the start of an annotation is compared as 7 of 8 bytes");
@@ -277,14 +276,14 @@ private:
     static constexpr std::size_t kNoValue = ~std::size_t{0};
     // A plain span seen before, from its key's first byte to its token's end: a word of at most 15
     // letters and digits after a character that is no part of a key, the separator, and a token of
-    // at most 14 letters and digits followed by a character that ends a token other than '|'.
+    // at most 30 letters and digits followed by a character that ends a token other than '|'.
     // Whether such a span holds a value, and which, depends on its bytes alone, so a log's repeated
     // `key=value` costs one hash and one compare, and one that names no value is refused at the
     // same cost.
     struct SeenSpan {
-        // The word at the end of one block and the separator and token at the start of the other,
+        // The word at the end of one block and the separator and token at the start of two more,
         // the rest zero.
-        alignas(16) std::array<unsigned char, 32> bytes{};
+        alignas(16) std::array<unsigned char, 48> bytes{};
         bool seen = false;
         std::size_t type = kNoValue;  // kNoValue: the span holds no value
         unsigned long long bits = 0;
