@@ -558,12 +558,11 @@ std::string_view Annotator::annotation(std::size_t type, unsigned long long bits
     return entry.text.view();
 }
 
+Annotator::Annotator(const KeySet& keys, ScanPath path)
+    : labelRoom_(kAnnotationStart.size() + longestShortViewRoom() + 1), keys_(&keys), path_(path) {}
+
 void Annotator::writeAnnotation(PaddedText& text, std::size_t type, unsigned long long bits) {
-    // Room for the longest view of any type, made once per thread.
-    static thread_local std::vector<char> room;
-    const std::size_t needed = kAnnotationStart.size() + shortViewRoom(type) + 1;
-    if (room.size() < needed) room.resize(needed);
-    char* const start = room.data();
+    char* const start = labelRoom_.data();
     std::memcpy(start, kAnnotationStart.data(), kAnnotationStart.size());
     char* const end = writeShortView(start + kAnnotationStart.size(), type, bits);
     *end = ']';

@@ -148,7 +148,7 @@ private:
 // that scan are not const.
 class Annotator {
 public:
-    explicit Annotator(const KeySet& keys, ScanPath path = scanPath()) : keys_(&keys), path_(path) {}
+    explicit Annotator(const KeySet& keys, ScanPath path = scanPath());
 
     // Calls found(end, type, bits, annotation) for each value to annotate in `line`, in order:
     // `end` is the offset just after the value (and its closing quote), `annotation` its text.
@@ -249,8 +249,9 @@ private:
     private:
         std::vector<unsigned char> last_;
     };
-    // Sets `text` to " [gfx: TEXT]", made anew.
-    static void writeAnnotation(PaddedText& text, std::size_t type, unsigned long long bits);
+    // Sets `text` to " [gfx: TEXT]", made anew in labelRoom_.
+    void writeAnnotation(PaddedText& text, std::size_t type, unsigned long long bits);
+    std::vector<char> labelRoom_;
     bool readToken(const Entry& key, std::string_view line, std::size_t start, std::size_t end, Candidate& candidate);
     // The value whose key ends before `separator`, if there is one: from the spans seen before when
     // the span is plain (see SeenSpan), else read.

@@ -89,9 +89,9 @@ std::string_view keptShortText(const FieldEntry& entry, bool labelled, bool with
     return padded(text);
 }
 
-// Members sorted by value, for a lookup by binary search: of two with one value, the first given
-// is found. A label is made for every value a log holds, so no lookup walks a list. One class for
-// every type (the values widened to 64 bits), so the page's module holds one sort, not seven.
+// Members by value, for a lookup by hash: of two with one value, the first given is found. A label
+// is made for every value a log holds, so no lookup walks a list. One class for every type (the
+// values widened to 64 bits), so the page's module holds one table code, not seven.
 class ByValue {
 public:
     struct Named {
@@ -103,36 +103,52 @@ public:
     template <typename Members>
     explicit ByValue(const Members& members) {
         for (const auto& member : members) {
+            const auto value =
+                static_cast<unsigned long long>(static_cast<UnsignedBits<decltype(member.value)>>(member.value));
+            const bool seen = std::any_of(named_.begin(), named_.end(), [&](const Named& named) { return named.value == value; });
+            if (seen) continue;
             const FieldEntry entry{{}, EntryKind::Member, member.name, 0, {}, false};
-            sorted_.push_back(
-                {static_cast<unsigned long long>(static_cast<UnsignedBits<decltype(member.value)>>(member.value)),
-                 keptShortText(entry, false, true)});
+            named_.push_back({value, keptShortText(entry, false, true)});
         }
-        sortByValue();
+        index();
     }
     // The first member with exactly `bits`, or nullptr.
-    const Named* find(unsigned long long bits) const;
+    const Named* find(unsigned long long bits) const {
+        for (std::size_t slot = slotOf(bits);; slot = (slot + 1) & mask_) {
+            const std::uint16_t at = slots_[slot];
+            if (at == 0) return nullptr;
+            if (named_[at - 1U].value == bits) return &named_[at - 1U];
+        }
+    }
     // The longest short text of a member.
     std::size_t longest() const {
         std::size_t size = 0;
-        for (const Named& named : sorted_) size = std::max(size, named.shortText.size());
+        for (const Named& named : named_) size = std::max(size, named.shortText.size());
         return size;
     }
 
 private:
-    void sortByValue();
-    std::vector<Named> sorted_;
+    std::size_t slotOf(unsigned long long bits) const {
+        return static_cast<std::size_t>((bits * 0x9e3779b97f4a7c15ULL) >> shift_);
+    }
+    void index();
+    std::vector<Named> named_;         // one for each value, the first member given with it
+    std::vector<std::uint16_t> slots_ = std::vector<std::uint16_t>(2);  // open addressing: index + 1, 0 for empty
+    std::size_t mask_ = 1;
+    unsigned shift_ = 63;
 };
 
-void ByValue::sortByValue() {
-    std::stable_sort(sorted_.begin(), sorted_.end(), [](const Named& a, const Named& b) { return a.value < b.value; });
-}
-
-const ByValue::Named* ByValue::find(unsigned long long bits) const {
-    const auto found =
-        std::lower_bound(sorted_.begin(), sorted_.end(), bits,
-                         [](const Named& member, unsigned long long value) { return member.value < value; });
-    return found != sorted_.end() && found->value == bits ? &*found : nullptr;
+void ByValue::index() {
+    unsigned bits = 1;
+    while ((std::size_t{1} << bits) < 2 * named_.size()) ++bits;
+    slots_.assign(std::size_t{1} << bits, 0);
+    mask_ = slots_.size() - 1;
+    shift_ = 64 - bits;
+    for (std::size_t i = 0; i < named_.size(); ++i) {
+        std::size_t slot = slotOf(named_[i].value);
+        while (slots_[slot] != 0) slot = (slot + 1) & mask_;
+        slots_[slot] = static_cast<std::uint16_t>(i + 1);
+    }
 }
 
 // The first member of E with a value, as gfx::nameOf gives it, without walking the members.
@@ -207,10 +223,8 @@ struct BitSetLayout {
     std::vector<std::string_view> beforeBits;
     std::vector<unsigned> shifts;
     std::vector<std::vector<std::optional<FieldEntry>>> tabled;
-    // Each flag's entry by its bit, and its place among the flags (the order they are shown in).
+    // Each flag's entry by its bit.
     std::array<FieldEntry, 64> flagAt{};
-    std::array<unsigned char, 64> flagRank{};
-    std::array<unsigned char, 64> flagBitOfRank{};
     std::string_view otherText;
     std::string_view noneText;
 
@@ -228,14 +242,12 @@ struct BitSetLayout {
         }
         wholes = ByValue(standing);
         for (const auto& field : fields) codesByValue.emplace_back(field.codes);
-        for (std::size_t rank = 0; rank < flags.size(); ++rank) {
-            const auto value = static_cast<U>(flags[rank].value);
+        for (const auto& flag : flags) {
+            const auto value = static_cast<U>(flag.value);
             const auto bit = static_cast<unsigned>(__builtin_ctzll(value));
-            const FieldEntry entry{kFlagWord.view(), EntryKind::Member, flags[rank].name, value, {}, false};
+            const FieldEntry entry{kFlagWord.view(), EntryKind::Member, flag.name, value, {}, false};
             flagAt[bit] = entry;
             flagAt[bit].shortText = keptShortText(entry, true, true);
-            flagRank[bit] = static_cast<unsigned char>(rank);
-            flagBitOfRank[rank] = static_cast<unsigned char>(bit);
         }
         otherText = keptShortText({kOtherWord.view(), EntryKind::Bits, {}, 0, {}, false}, true, false);
         noneText = keptShortText({kBitsWord.view(), EntryKind::None, {}, 0, {}, false}, true, false);
@@ -358,13 +370,10 @@ void visitFields(unsigned long long raw, Visit&& visit, bool withWholeName = tru
             }
         }
         const auto outside = static_cast<U>(bits & ~layout.masked);
-        // The flags that are set, in the order of the flags: their places as bits, then in order.
-        std::uint64_t ranks = 0;
+        // The flags that are set, in the order of their bits (which is the order the members give
+        // them in).
         for (auto set = static_cast<std::uint64_t>(outside & layout.flagBits); set != 0; set &= set - 1) {
-            ranks |= std::uint64_t{1} << layout.flagRank[static_cast<std::size_t>(__builtin_ctzll(set))];
-        }
-        for (; ranks != 0; ranks &= ranks - 1) {
-            add(layout.flagAt[layout.flagBitOfRank[static_cast<std::size_t>(__builtin_ctzll(ranks))]]);
+            add(layout.flagAt[static_cast<std::size_t>(__builtin_ctzll(set))]);
         }
         const auto other = static_cast<U>(outside & ~layout.flagBits);
         if (other != 0) add({kOtherWord.view(), EntryKind::Bits, {}, other, layout.otherText, true});
@@ -501,6 +510,12 @@ std::size_t shortViewRoom(std::size_t type) {
         return room;
     }();
     return rooms[type];
+}
+
+std::size_t longestShortViewRoom() {
+    std::size_t longest = 0;
+    for (std::size_t type = 0; type < kTypeCount; ++type) longest = std::max(longest, shortViewRoom(type));
+    return longest;
 }
 
 char* writeShortView(char* to, std::size_t type, unsigned long long bits) {

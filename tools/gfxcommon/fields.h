@@ -79,6 +79,8 @@ void appendEntryText(std::string& out, const FieldEntry& entry);
 void appendShortView(std::string& out, std::size_t type, unsigned long long bits);
 // The room writeShortView needs for a value of the type: more than its longest short view.
 std::size_t shortViewRoom(std::size_t type);
+// The largest shortViewRoom of any type.
+std::size_t longestShortViewRoom();
 // Writes the short view at `to`, which has shortViewRoom(type) bytes of room, and returns its end.
 char* writeShortView(char* to, std::size_t type, unsigned long long bits);
 std::string shortView(std::size_t type, unsigned long long bits);
