@@ -621,11 +621,6 @@ GFXCOMMON_TARGET_AVX2 inline std::uint32_t candidatesAvx2(const char* at, __m256
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_andnot_si256(outside, separators)));
 }
 
-GFXCOMMON_TARGET_AVX2 std::uint64_t candidatesAvx2(const char* data, const unsigned char* byLowNibble) {
-    const __m256i lowTable =
-        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(byLowNibble)));
-    return std::uint64_t{candidatesAvx2(data, lowTable)} | std::uint64_t{candidatesAvx2(data + 32, lowTable)} << 32;
-}
 #endif
 
 ScanPath bestScanPath() {
@@ -677,66 +672,55 @@ ScanPath scanPath() {
     return chosen;
 }
 
-std::uint64_t Annotator::candidates(std::string_view text, std::size_t from) const {
-    // A block at the start or the end of the text is copied into one padded with NULs (no separator,
-    // and no byte before one), so that no load reads outside the text.
-    const char* data = text.data() + from;
-    char padded[1 + 64];
-    if (from == 0 || text.size() - from < 64) {
-        const std::size_t size = std::min<std::size_t>(64, text.size() - from);
-        padded[0] = from == 0 ? '\0' : text[from - 1];
-        std::memcpy(padded + 1, data, size);
-        std::memset(padded + 1 + size, 0, 64 - size);
-        data = padded + 1;
-    }
-    switch (path_) {
-#if GFXCOMMON_AVX2
-        case ScanPath::Avx2:
-            return candidatesAvx2(data, keys_->beforeSeparatorByLowNibble_.data());
-#endif
-#if GFXCOMMON_SSE2
-        case ScanPath::Sse2:
-            return separatorsSse2(data);
-#endif
-        default:
-            return separatorsPortable(data);
+namespace {
+
+// Calls classify(data) for each of `blocks` blocks of 64 bytes from `from`, into `masks`. A block at
+// the start or the end of the text is copied into one padded with NULs (no separator, and no byte
+// before one), so that no load reads outside the text.
+template <typename Classify>
+[[gnu::always_inline]] inline void classifyBlocks(std::string_view text, std::size_t from, std::size_t blocks,
+                                                  std::uint64_t* masks, Classify&& classify) {
+    for (std::size_t block = 0; block < blocks; ++block, from += 64) {
+        const char* data = text.data() + from;
+        char padded[1 + 64];
+        if (from == 0 || text.size() - from < 64) {
+            const std::size_t size = std::min<std::size_t>(64, text.size() - from);
+            padded[0] = from == 0 ? '\0' : text[from - 1];
+            std::memcpy(padded + 1, data, size);
+            std::memset(padded + 1 + size, 0, 64 - size);
+            data = padded + 1;
+        }
+        masks[block] = classify(data);
     }
 }
 
-bool Annotator::nextValue(std::string_view line, Scan& scan, Value& value) {
-    const char* const data = line.data();
-    const std::size_t size = line.size();
-    // The scan's place is held in locals, and stored back with the value found.
-    std::size_t next = scan.next;
-    std::size_t block = scan.block;
-    std::uint64_t hits = scan.hits;
-    std::size_t resume = scan.resume;
-    for (;;) {
-        while (hits == 0) {
-            if (next >= size) return false;
-            block = next;
-            hits = candidates(line, block);
-            next += 64;
-        }
-        const std::size_t separator = block + static_cast<std::size_t>(__builtin_ctzll(hits));
-        hits &= hits - 1;
-        Candidate candidate;
-        if (separator < resume || !keys_->mayEndKey(line, separator) || !valueAt(line, separator, candidate)) {
-            continue;
-        }
-        if (candidate.annotated) {
-            // Skip the annotation itself, so nothing inside it is read as a key: up to its ']', or to
-            // the first character that no annotation holds.
-            resume = candidate.end + kAnnotationStart.size();
-            while (resume < size && canBeInAnnotation(data[resume])) ++resume;
-            continue;
-        }
-        value.end = candidate.end;
-        value.type = candidate.type;
-        value.bits = candidate.bits;
-        value.text = candidate.text != nullptr ? candidate.text->view() : annotation(candidate.type, candidate.bits);
-        scan = {next, block, hits, candidate.end};
-        return true;
+#if GFXCOMMON_AVX2
+GFXCOMMON_TARGET_AVX2 void classifyAvx2(std::string_view text, std::size_t from, std::size_t blocks,
+                                        std::uint64_t* masks, const unsigned char* byLowNibble) {
+    const __m256i lowTable =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(byLowNibble)));
+    classifyBlocks(text, from, blocks, masks, [&](const char* data) GFXCOMMON_TARGET_AVX2 {
+        return std::uint64_t{candidatesAvx2(data, lowTable)} | std::uint64_t{candidatesAvx2(data + 32, lowTable)} << 32;
+    });
+}
+#endif
+
+}  // namespace
+
+void Annotator::classify(std::string_view text, std::size_t from, std::size_t blocks, std::uint64_t* masks) const {
+    switch (path_) {
+#if GFXCOMMON_AVX2
+        case ScanPath::Avx2:
+            classifyAvx2(text, from, blocks, masks, keys_->beforeSeparatorByLowNibble_.data());
+            return;
+#endif
+#if GFXCOMMON_SSE2
+        case ScanPath::Sse2:
+            classifyBlocks(text, from, blocks, masks, separatorsSse2);
+            return;
+#endif
+        default:
+            classifyBlocks(text, from, blocks, masks, separatorsPortable);
     }
 }
 

@@ -208,26 +208,12 @@ private:
         bool annotated;         // already followed by its annotation
         const PaddedText* text;  // the annotation, when a token read before gives it
     };
-    // Where a scan of a line is: the next block to classify, the separators of the last one still
-    // to read, and the offset before which separators lie inside a value or an annotation already
-    // read.
-    struct Scan {
-        std::size_t next = 0;
-        std::size_t block = 0;
-        std::uint64_t hits = 0;
-        std::size_t resume = 0;
-    };
-    struct Value {
-        std::size_t end;
-        std::size_t type;
-        unsigned long long bits;
-        std::string_view text;
-    };
-    // The next value to annotate after `scan`, into `value`; false at the end of the line.
-    bool nextValue(std::string_view line, Scan& scan, Value& value);
-    // The separators of the 64 bytes at `from` that may follow a key, as bits: each '=' or ':'
-    // whose byte before is in KeySet::beforeSeparatorByLowNibble_'s set (or that starts the text).
-    std::uint64_t candidates(std::string_view text, std::size_t from) const;
+    // The separators that may follow a key in each of `blocks` blocks of 64 bytes from `from`, as
+    // bits: each '=' or ':' (with AVX2, only those whose byte before is in
+    // KeySet::beforeSeparatorByLowNibble_'s set, or that start the text).
+    void classify(std::string_view text, std::size_t from, std::size_t blocks, std::uint64_t* masks) const;
+    // Blocks are classified this many at a time, a pass of vector code alone.
+    static constexpr std::size_t kBlocksAtOnce = 64;
     // A token read before, by its key and its bytes (at most sixteen, the rest zero): a log
     // repeats its values, token for token, so a token seen again costs neither the number rules nor
     // the search for its annotation.
@@ -314,8 +300,11 @@ void Annotator::forEachValue(std::string_view line, Found&& found) {
     const std::size_t size = line.size();
     // Separators before `resume` lie inside a value or an annotation already read.
     std::size_t resume = 0;
+    std::uint64_t masks[kBlocksAtOnce];
     for (std::size_t block = 0; block < size; block += 64) {
-        for (std::uint64_t hits = candidates(line, block); hits != 0; hits &= hits - 1) {
+        const std::size_t index = (block / 64) % kBlocksAtOnce;
+        if (index == 0) classify(line, block, std::min(kBlocksAtOnce, (size - block + 63) / 64), masks);
+        for (std::uint64_t hits = masks[index]; hits != 0; hits &= hits - 1) {
             const std::size_t separator = block + static_cast<std::size_t>(__builtin_ctzll(hits));
             Candidate candidate;
             if (separator < resume || !keys_->mayEndKey(line, separator) || !valueAt(line, separator, candidate)) {
