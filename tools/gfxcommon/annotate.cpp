@@ -51,6 +51,15 @@ unsigned char keyCode(char c) {
     return kKeyCodes.of[static_cast<unsigned char>(c)];
 }
 
+// For each code, the set of bytes that have it, as 256 bits.
+struct BytesOfCode {
+    std::array<std::array<std::uint64_t, 4>, 64> of{};
+    constexpr BytesOfCode() {
+        for (unsigned c = 0; c < 256; ++c) of[kKeyCodes.of[c]][c / 64] |= std::uint64_t{1} << (c % 64);
+    }
+};
+constexpr BytesOfCode kBytesOfCode{};
+
 }  // namespace
 
 const unsigned char* const KeySet::keyCodes_ = kKeyCodes.of.data();
@@ -255,6 +264,18 @@ void KeySet::keysChanged() {
         secondToLast_[last] |= kMarks;
         if (size >= 2)
             secondToLast_[last] |= std::uint64_t{1} << static_cast<unsigned char>(entry.normalized[size - 2]);
+    }
+    for (unsigned c = 0; c < 256; ++c) {
+        const auto last = static_cast<char>(c);
+        const unsigned char code = keyCode(last);
+        std::uint64_t* const before = mayEndPair_.data() + 4 * c;
+        const bool may = code != kStop || isBlank(last) || isQuote(last);
+        std::fill(before, before + 4, code < kFirstLetter && may ? ~std::uint64_t{0} : 0);
+        if (code < kFirstLetter) continue;
+        for (std::uint64_t codes = secondToLast_[code]; codes != 0; codes &= codes - 1) {
+            const auto& bytes = kBytesOfCode.of[static_cast<std::size_t>(__builtin_ctzll(codes))];
+            for (std::size_t word = 0; word < 4; ++word) before[word] |= bytes[word];
+        }
     }
     // The bytes that mayEndKey() does not refuse on sight: what it reads past (marks, blanks,
     // quotes) and the last letters of the keys in force. All are ASCII, so two nibble tables hold

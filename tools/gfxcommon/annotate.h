@@ -78,12 +78,11 @@ private:
     // quote) must be able to end some key. Most separators follow a letter or a digit directly.
     bool mayEndKey(std::string_view line, std::size_t separator) const {
         if (separator >= 2) {
-            const char c = line[separator - 1];
-            const unsigned char last = keyCodes_[static_cast<unsigned char>(c)];
-            if (last >= kFirstLetterCode)
-                return mayEndWith(last, keyCodes_[static_cast<unsigned char>(line[separator - 2])]);
-            // A character that is no part of a key, nor a blank or a quote before one ("]:").
-            if (last == 0 && !isBlank(c) && c != '"' && c != '\'') return false;
+            // The two bytes before the separator, looked up at once (mayEndPair_).
+            const unsigned pair = static_cast<unsigned>(static_cast<unsigned char>(line[separator - 1])) << 8 |
+                                  static_cast<unsigned char>(line[separator - 2]);
+            if (((mayEndPair_[pair >> 6] >> (pair & 63U)) & 1U) == 0) return false;
+            if (keyCodes_[static_cast<unsigned char>(line[separator - 1])] >= kFirstLetterCode) return true;
         }
         return mayEndKeyAfterMarks(line, separator);
     }
@@ -114,6 +113,12 @@ private:
     static const unsigned char* const keyCodes_;
     // For each letter's code, the set of codes that may stand before it at the end of a key.
     std::array<std::uint64_t, 64> secondToLast_{};
+    // For each pair of bytes before a separator, a bit (at the last byte times 256 plus the one
+    // before it): whether a key may end there. For a letter
+    // or digit last, whether a key ends in it after the byte before (mayEndWith); for a character
+    // that is no part of a key, nor a blank or a quote before one ("]:"), never; for the rest,
+    // maybe, as mayEndKeyAfterMarks reads further.
+    std::vector<std::uint64_t> mayEndPair_ = std::vector<std::uint64_t>(65536 / 64);
     // The bytes that may stand just before a separator that follows a key (the last letters of the
     // keys in force, blanks, quotes, '_' and '-'), as the low nibble table of a vector lookup: each
     // low nibble's entry holds a bit for each high nibble (0 to 7) it pairs with.
