@@ -39,7 +39,11 @@ void guardClosedStandardStreams();
 class Output {
 public:
     explicit Output(int fd, std::string name);
-    std::string& buffer() { return buffer_; }
+    // The text gathered after the block's bytes; while it may hold any, write() takes its slower way.
+    std::string& buffer() {
+        fastLimit_ = 0;
+        return buffer_;
+    }
     // Writes what is gathered when it has grown past a block.
     void wrote() {
         if (used_ + buffer_.size() >= kBlock) flush();
@@ -55,16 +59,22 @@ public:
         }
         writeSlowly(data, size);
     }
-    // write(), for bytes that have at least `readable` bytes readable from `data`: one of at most
-    // 64 bytes with 64 readable is copied in fixed moves, without a call.
+    // write(), for bytes that have at least `readable` bytes readable from `data`: a short run is
+    // copied in fixed moves of kMove bytes, without a call.
     void write(const char* data, std::size_t size, std::size_t readable) {
-        constexpr std::size_t kHalf = 32;
-        if (size <= 2 * kHalf && readable >= 2 * kHalf && kBlock - used_ >= 2 * kHalf && buffer_.empty()) {
+        if (used_ <= fastLimit_) {
             char* const to = block_.get() + used_;
-            std::memcpy(to, data, kHalf);
-            if (size > kHalf) std::memcpy(to + kHalf, data + kHalf, kHalf);
-            used_ += size;
-            return;
+            if (size <= 2 * kMove && readable >= 2 * kMove) {
+                std::memcpy(to, data, kMove);
+                if (size > kMove) std::memcpy(to + kMove, data + kMove, kMove);
+                used_ += size;
+                return;
+            }
+            if (size <= kLongestMove && readable >= kLongestMove) {
+                for (std::size_t at = 0; at < kLongestMove; at += kMove) std::memcpy(to + at, data + at, kMove);
+                used_ += size;
+                return;
+            }
         }
         write(data, size);
     }
@@ -77,6 +87,11 @@ private:
     void writeDirect(const char* data, std::size_t size);
 
     static constexpr std::size_t kBlock = 1 << 16;
+    static constexpr std::size_t kMove = 32;
+    static constexpr std::size_t kLongestMove = 4 * kMove;
+    // The most bytes in the block at which a fixed move still fits, or 0 while buffer_ may hold
+    // text.
+    std::size_t fastLimit_ = kBlock - kLongestMove;
     int fd_;
     std::string name_;
     std::unique_ptr<char[]> block_;
