@@ -118,7 +118,7 @@ private:
     // or digit last, whether a key ends in it after the byte before (mayEndWith); for a character
     // that is no part of a key, nor a blank or a quote before one ("]:"), never; for the rest,
     // maybe, as mayEndKeyAfterMarks reads further.
-    std::vector<std::uint64_t> mayEndPair_ = std::vector<std::uint64_t>(65536 / 64);
+    std::array<std::uint64_t, 65536 / 64> mayEndPair_{};
     // The bytes that may stand just before a separator that follows a key (the last letters of the
     // keys in force, blanks, quotes, '_' and '-'), as the low nibble table of a vector lookup: each
     // low nibble's entry holds a bit for each high nibble (0 to 7) it pairs with.

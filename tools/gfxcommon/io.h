@@ -71,7 +71,10 @@ public:
                 return;
             }
             if (size <= kLongestMove && readable >= kLongestMove) {
-                for (std::size_t at = 0; at < kLongestMove; at += kMove) std::memcpy(to + at, data + at, kMove);
+                std::memcpy(to, data, kMove);
+                std::memcpy(to + kMove, data + kMove, kMove);
+                std::memcpy(to + 2 * kMove, data + 2 * kMove, kMove);
+                std::memcpy(to + 3 * kMove, data + 3 * kMove, kMove);
                 used_ += size;
                 return;
             }
