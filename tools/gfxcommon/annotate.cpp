@@ -445,27 +445,10 @@ bool Annotator::valueAt(std::string_view line, std::size_t separator, Candidate&
             if (!sameSpan(seenSpans_[way])) way ^= 1U;
             if (!sameSpan(seenSpans_[way])) {
                 way = recentSpans_.older(first);
-                SeenSpan& fresh = seenSpans_[way];
-                fresh.seen = true;
-                auto* const bytes = reinterpret_cast<__m128i*>(fresh.bytes.data());
-                _mm_store_si128(bytes, word);
-                _mm_store_si128(bytes + 1, token);
-                _mm_store_si128(bytes + 2, more);
-                fresh.type = kNoValue;
-                // A plain word names the key it spells whole, compared in lower case.
-                const __m128i lowered = _mm_andnot_si128(beforeWord, loweredBefore);
-                const Entry* const key =
-                    keys_->findBlock(static_cast<std::uint64_t>(_mm_cvtsi128_si64(lowered)),
-                                     static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_srli_si128(lowered, 8))));
-                unsigned long long bits = 0;
-                if (key == nullptr || !key->type || !key->read(line.substr(separator + 1, tokenEnd - 1), bits)) {
-                    return false;
-                }
-                fresh.type = *key->type;
-                fresh.bits = bits;
-                writeAnnotation(fresh.text, fresh.type, fresh.bits);
+                recentSpans_.filled(way);
+                seePlainSpan(seenSpans_[way], word, token, more, _mm_andnot_si128(beforeWord, loweredBefore),
+                             line.substr(separator + 1, tokenEnd - 1));
             }
-            recentSpans_.used(way);
             const SeenSpan& seen = seenSpans_[way];
             if (seen.type == kNoValue) return false;
             candidate.end = end;
@@ -478,6 +461,25 @@ bool Annotator::valueAt(std::string_view line, std::size_t separator, Candidate&
     }
 #endif
     return readValue(line, separator, candidate);
+}
+
+void Annotator::seePlainSpan(SeenSpan& seen, __m128i word, __m128i token, __m128i more, __m128i loweredWord,
+                             std::string_view value) {
+    seen.seen = true;
+    auto* const bytes = reinterpret_cast<__m128i*>(seen.bytes.data());
+    _mm_store_si128(bytes, word);
+    _mm_store_si128(bytes + 1, token);
+    _mm_store_si128(bytes + 2, more);
+    seen.type = kNoValue;
+    // A plain word names the key it spells whole, compared in lower case.
+    const Entry* const key =
+        keys_->findBlock(static_cast<std::uint64_t>(_mm_cvtsi128_si64(loweredWord)),
+                         static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_srli_si128(loweredWord, 8))));
+    unsigned long long bits = 0;
+    if (key == nullptr || !key->type || !key->read(value, bits)) return;
+    seen.type = *key->type;
+    seen.bits = bits;
+    writeAnnotation(seen.text, seen.type, seen.bits);
 }
 
 bool Annotator::readValue(std::string_view line, std::size_t separator, Candidate& candidate) {
@@ -545,7 +547,6 @@ bool KeySet::mayEndKeyAfterMarks(std::string_view line, std::size_t separator) c
         for (const std::size_t way : {first, first ^ 1U}) {
             const ReadToken& seen = readTokens_[way];
             if (seen.key == keyAndSize && seen.low == low && seen.high == high) {
-                recentTokens_.used(way);
                 candidate.bits = seen.bits;
                 candidate.text = &seen.text;
                 return true;
@@ -553,7 +554,7 @@ bool KeySet::mayEndKeyAfterMarks(std::string_view line, std::size_t separator) c
         }
         if (!key.read(token, candidate.bits)) return false;
         const std::size_t way = recentTokens_.older(first);
-        recentTokens_.used(way);
+        recentTokens_.filled(way);
         ReadToken& slot = readTokens_[way];
         slot.key = keyAndSize;
         slot.low = low;

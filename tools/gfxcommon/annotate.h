@@ -230,11 +230,12 @@ private:
         PaddedText text;
     };
     static constexpr unsigned kReadTokenBits = 10;
-    // Which slot of each pair was used last, for a cache of two ways: a new entry takes the other.
+    // Which slot of each pair was filled last, for a cache of two ways: a new entry takes the other,
+    // so that two entries that share a pair stay together.
     class RecentWays {
     public:
         explicit RecentWays(unsigned bits) : last_(std::size_t{1} << (bits - 1)) {}
-        void used(std::size_t slot) { last_[slot >> 1] = static_cast<unsigned char>(slot & 1U); }
+        void filled(std::size_t slot) { last_[slot >> 1] = static_cast<unsigned char>(slot & 1U); }
         std::size_t older(std::size_t slot) const { return (slot & ~std::size_t{1}) | (last_[slot >> 1] ^ 1U); }
 
     private:
@@ -266,6 +267,14 @@ private:
         return line.substr(end, kAnnotationStart.size()) == kAnnotationStart;
     }
     static constexpr std::size_t kNoValue = ~std::size_t{0};
+#if GFXCOMMON_SSE2
+    struct SeenSpan;
+    // Fills `seen` with a plain span met for the first time: its bytes (the word, its lowered
+    // letters, the separator and token in three blocks), and whether `value` is a value of the key
+    // the word spells.
+    void seePlainSpan(SeenSpan& seen, __m128i word, __m128i token, __m128i more, __m128i loweredWord,
+                      std::string_view value);
+#endif
     // A plain span seen before, from its key's first byte to its token's end: a word of at most 15
     // letters and digits after a character that is no part of a key, the separator, and a token of
     // at most 30 letters and digits followed by a character that ends a token other than '|'.
