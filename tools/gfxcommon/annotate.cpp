@@ -81,13 +81,11 @@ constexpr TokenEnds kTokenEnds{};
 
 #if GFXCOMMON_SSE2
 // A bit for each of the sixteen bytes that is not an ASCII letter or digit; `lowered` is the bytes
-// with 0x20 set, which makes every capital a small letter. Bytes of 0x80 and above compare as
-// negative, so they are never letters or digits.
+// with 0x20 set, which makes every capital a small letter. Each range is tested with one signed
+// compare, after an add that moves its first byte to -128 (the rest wrap out of it).
 unsigned notLettersOrDigits(__m128i bytes, __m128i lowered) {
-    const __m128i letters =
-        _mm_and_si128(_mm_cmpgt_epi8(lowered, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(lowered, _mm_set1_epi8('z' + 1)));
-    const __m128i digits =
-        _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(bytes, _mm_set1_epi8('9' + 1)));
+    const __m128i letters = _mm_cmpgt_epi8(_mm_set1_epi8(-128 + 26), _mm_add_epi8(lowered, _mm_set1_epi8(0x80 - 'a')));
+    const __m128i digits = _mm_cmpgt_epi8(_mm_set1_epi8(-128 + 10), _mm_add_epi8(bytes, _mm_set1_epi8(0x80 - '0')));
     return static_cast<unsigned>(~_mm_movemask_epi8(_mm_or_si128(letters, digits))) & 0xffffU;
 }
 
