@@ -10,6 +10,7 @@
 
 #include "chars.h"
 #include "fields.h"
+#include "io.h"
 #include "types.h"
 #include "values.h"
 
@@ -398,7 +399,8 @@ const KeySet::Entry* KeySet::keyWithMarksEndingAt(std::string_view line, std::si
     return whole != nullptr ? whole : tail;
 }
 
-bool Annotator::valueAt(std::string_view line, std::size_t separator, Candidate& candidate) {
+[[gnu::always_inline]] inline bool Annotator::spanValueAt(std::string_view line, std::size_t separator,
+                                                          Candidate& candidate) {
 #if GFXCOMMON_SSE2
     // A plain span (see SeenSpan) is read from the sixteen bytes before its separator and the 32
     // from it, all within the line.
@@ -459,6 +461,10 @@ bool Annotator::valueAt(std::string_view line, std::size_t separator, Candidate&
     }
 #endif
     return readValue(line, separator, candidate);
+}
+
+bool Annotator::valueAt(std::string_view line, std::size_t separator, Candidate& candidate) {
+    return spanValueAt(line, separator, candidate);
 }
 
 void Annotator::seePlainSpan(SeenSpan& seen, __m128i word, __m128i token, __m128i more, __m128i loweredWord,
@@ -742,6 +748,20 @@ void Annotator::classify(std::string_view text, std::size_t from, std::size_t bl
         default:
             classifyBlocks(text, from, blocks, masks, separatorsPortable);
     }
+}
+
+void Annotator::annotate(Output& out, std::string_view line) {
+    struct Writing {
+        Output& out;
+        const char* end;
+        void copy(const char* from, std::size_t size) { out.write(from, size, static_cast<std::size_t>(end - from)); }
+        void insert(std::string_view annotation) {
+            out.write(annotation.data(), annotation.size(), annotation.size() + PaddedText::kReadAhead);
+        }
+    } writing{out, line.data() + line.size()};
+    annotateWith(writing, line, [this](std::string_view text, std::size_t separator, Candidate& candidate) {
+        return spanValueAt(text, separator, candidate);
+    });
 }
 
 std::size_t Annotator::safeCut(std::string_view text) {

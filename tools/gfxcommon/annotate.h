@@ -175,6 +175,8 @@ public:
     // and insert(annotation): a command can write a long span straight from its input.
     template <typename Output>
     void annotate(Output& out, std::string_view line);
+    // The same into the command's output, compiled with the scan.
+    void annotate(class Output& out, std::string_view line);
 
     struct Insertion {
         std::size_t at;
@@ -248,6 +250,13 @@ private:
     // The value whose key ends before `separator`, if there is one: from the spans seen before when
     // the span is plain (see SeenSpan), else read.
     bool valueAt(std::string_view line, std::size_t separator, Candidate& candidate);
+    // valueAt, inlined where the scan is compiled with it.
+    bool spanValueAt(std::string_view line, std::size_t separator, Candidate& candidate);
+    // The scan of forEachValue and annotate, reading each separator's value with valueAt.
+    template <typename Found, typename ValueAt>
+    void scanValues(std::string_view line, Found& found, ValueAt&& valueAt);
+    template <typename Output, typename ValueAt>
+    void annotateWith(Output& out, std::string_view line, ValueAt&& valueAt);
     // The same, read as any span is.
     bool readValue(std::string_view line, std::size_t separator, Candidate& candidate);
     // Whether an annotation starts at `end`.
@@ -310,6 +319,13 @@ private:
 
 template <typename Found>
 void Annotator::forEachValue(std::string_view line, Found&& found) {
+    scanValues(line, found, [this](std::string_view text, std::size_t separator, Candidate& candidate) {
+        return valueAt(text, separator, candidate);
+    });
+}
+
+template <typename Found, typename ValueAt>
+void Annotator::scanValues(std::string_view line, Found& found, ValueAt&& valueAt) {
     const char* const data = line.data();
     const std::size_t size = line.size();
     // Separators before `resume` lie inside a value or an annotation already read.
@@ -340,12 +356,20 @@ void Annotator::forEachValue(std::string_view line, Found&& found) {
 
 template <typename Output>
 void Annotator::annotate(Output& out, std::string_view line) {
+    annotateWith(out, line, [this](std::string_view text, std::size_t separator, Candidate& candidate) {
+        return valueAt(text, separator, candidate);
+    });
+}
+
+template <typename Output, typename ValueAt>
+void Annotator::annotateWith(Output& out, std::string_view line, ValueAt&& valueAt) {
     std::size_t copied = 0;
-    forEachValue(line, [&](std::size_t end, std::size_t, unsigned long long, std::string_view text) {
+    const auto found = [&](std::size_t end, std::size_t, unsigned long long, std::string_view text) {
         out.copy(line.data() + copied, end - copied);
         out.insert(text);
         copied = end;
-    });
+    };
+    scanValues(line, found, valueAt);
     out.copy(line.data() + copied, line.size() - copied);
 }
 

@@ -442,23 +442,13 @@ int annotateCommand(Context& context, const std::vector<std::string>& args) {
         LineReader::Line line{};
         // Whole blocks of lines unless each line is to be written at once.
         while (context.lineBuffered ? reader.next(line) : reader.nextLines(line)) {
-            struct Writing {
-                Output& out;
-                const char* end;
-                void copy(const char* from, std::size_t size) {
-                    out.write(from, size, static_cast<std::size_t>(end - from));
-                }
-                void insert(std::string_view annotation) {
-                    out.write(annotation.data(), annotation.size(), annotation.size() + PaddedText::kReadAhead);
-                }
-            } writing{context.out, line.text.data() + line.text.size()};
             if (line.unheld) {
                 if (line.firstUnheld) {
                     context.refuse(reader.tooLongToHold() + " and has no place to be cut; it is written unannotated");
                 }
-                writing.copy(line.text.data(), line.text.size());
+                context.out.write(line.text.data(), line.text.size());
             } else {
-                annotator.annotate(writing, line.text);
+                annotator.annotate(context.out, line.text);
             }
             if (line.ended) context.out.put('\n');
             if (line.complete) {
