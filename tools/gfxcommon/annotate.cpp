@@ -443,18 +443,21 @@ const KeySet::Entry* KeySet::keyWithMarksEndingAt(std::string_view line, std::si
             };
             std::size_t way = first;
             if (!sameSpan(seenSpans_[way])) way ^= 1U;
+            bool fresh = false;
             if (!sameSpan(seenSpans_[way])) {
                 way = recentSpans_.older(first);
                 recentSpans_.filled(way);
                 seePlainSpan(seenSpans_[way], word, token, more, _mm_andnot_si128(beforeWord, loweredBefore),
                              line.substr(separator + 1, tokenEnd - 1));
+                fresh = true;
             }
-            const SeenSpan& seen = seenSpans_[way];
+            SeenSpan& seen = seenSpans_[way];
             if (seen.type == kNoValue) return false;
             candidate.end = end;
             candidate.type = seen.type;
             candidate.bits = seen.bits;
-            candidate.text = &seen.text;
+            candidate.text = seen.text.view();
+            if (candidate.text.empty()) candidate.text = annotationOf(seen, !fresh);
             candidate.annotated = annotatedAt(line, end);
             return true;
         }
@@ -480,10 +483,19 @@ void Annotator::seePlainSpan(SeenSpan& seen, __m128i word, __m128i token, __m128
         keys_->findBlock(static_cast<std::uint64_t>(_mm_cvtsi128_si64(loweredWord)),
                          static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_srli_si128(loweredWord, 8))));
     unsigned long long bits = 0;
+    seen.text.clear();
     if (key == nullptr || !key->type || !key->read(value, bits)) return;
     seen.type = *key->type;
     seen.bits = bits;
-    writeAnnotation(seen.text, seen.type, seen.bits);
+}
+
+std::string_view Annotator::annotationOf(SeenSpan& seen, bool keep) {
+    const std::string_view text = writeAnnotation(seen.type, seen.bits);
+    if (keep) {
+        seen.text.assign(text.data(), text.size());
+        return seen.text.view();
+    }
+    return text;
 }
 
 bool Annotator::readValue(std::string_view line, std::size_t separator, Candidate& candidate) {
@@ -500,7 +512,7 @@ bool Annotator::readValue(std::string_view line, std::size_t separator, Candidat
     char quote = 0;
     if (start < line.size() && isQuote(line[start])) quote = line[start++];
     std::size_t end = tokenEnd(line, start);
-    candidate.text = nullptr;
+    candidate.text = {};
     if (end == start || !readToken(*key, line, start, end, candidate)) return false;
     // A bit set's numbers joined by '|' are one value; a piece that is no number ends it.
     while (key->bitSet && end < line.size() && line[end] == '|') {
@@ -508,7 +520,7 @@ bool Annotator::readValue(std::string_view line, std::size_t separator, Candidat
         unsigned long long more = 0;
         if (pieceEnd == end + 1 || !key->read(line.substr(end + 1, pieceEnd - end - 1), more)) break;
         candidate.bits |= more;
-        candidate.text = nullptr;
+        candidate.text = {};
         end = pieceEnd;
     }
     if (quote != 0) {
@@ -552,7 +564,7 @@ bool KeySet::mayEndKeyAfterMarks(std::string_view line, std::size_t separator) c
             const ReadToken& seen = readTokens_[way];
             if (seen.key == keyAndSize && seen.low == low && seen.high == high) {
                 candidate.bits = seen.bits;
-                candidate.text = &seen.text;
+                candidate.text = seen.text.view();
                 return true;
             }
         }
@@ -564,8 +576,9 @@ bool KeySet::mayEndKeyAfterMarks(std::string_view line, std::size_t separator) c
         slot.low = low;
         slot.high = high;
         slot.bits = candidate.bits;
-        writeAnnotation(slot.text, *key.type, candidate.bits);
-        candidate.text = &slot.text;
+        const std::string_view text = writeAnnotation(*key.type, candidate.bits);
+        slot.text.assign(text.data(), text.size());
+        candidate.text = slot.text.view();
         return true;
     }
 #endif
@@ -579,20 +592,23 @@ std::string_view Annotator::annotation(std::size_t type, unsigned long long bits
     if (entry.type != type || entry.bits != bits || entry.text.view().empty()) {
         entry.type = type;
         entry.bits = bits;
-        writeAnnotation(entry.text, type, bits);
+        const std::string_view text = writeAnnotation(type, bits);
+        entry.text.assign(text.data(), text.size());
     }
     return entry.text.view();
 }
 
 Annotator::Annotator(const KeySet& keys, ScanPath path)
-    : labelRoom_(kAnnotationStart.size() + longestShortViewRoom() + 1), keys_(&keys), path_(path) {}
+    : labelRoom_(kAnnotationStart.size() + longestShortViewRoom() + 1 + PaddedText::kReadAhead),
+      keys_(&keys),
+      path_(path) {}
 
-void Annotator::writeAnnotation(PaddedText& text, std::size_t type, unsigned long long bits) {
+std::string_view Annotator::writeAnnotation(std::size_t type, unsigned long long bits) {
     char* const start = labelRoom_.data();
     std::memcpy(start, kAnnotationStart.data(), kAnnotationStart.size());
     char* const end = writeShortView(start + kAnnotationStart.size(), type, bits);
     *end = ']';
-    text.assign(start, static_cast<std::size_t>(end + 1 - start));
+    return {start, static_cast<std::size_t>(end + 1 - start)};
 }
 
 std::vector<Annotator::Insertion> Annotator::insertions(std::string_view line) {

@@ -131,6 +131,7 @@ class PaddedText {
 public:
     static constexpr std::size_t kReadAhead = 64;
     std::string_view view() const { return {bytes_.get(), size_}; }
+    void clear() { size_ = 0; }
     // Sets the text to the `size` bytes at `text`.
     void assign(const char* text, std::size_t size) {
         if (capacity_ < size + kReadAhead) {
@@ -213,7 +214,7 @@ private:
         std::size_t type;
         unsigned long long bits;
         bool annotated;         // already followed by its annotation
-        const PaddedText* text;  // the annotation, when a token read before gives it
+        std::string_view text;  // the annotation, when it is made or kept already (else empty)
     };
     // The separators that may follow a key in each of `blocks` blocks of 64 bytes from `from`, as
     // bits: each '=' or ':' (with AVX2, only those whose byte before is in
@@ -243,8 +244,9 @@ private:
     private:
         std::vector<unsigned char> last_;
     };
-    // Sets `text` to " [gfx: TEXT]", made anew in labelRoom_.
-    void writeAnnotation(PaddedText& text, std::size_t type, unsigned long long bits);
+    // " [gfx: TEXT]", made anew in labelRoom_, which holds it (and PaddedText::kReadAhead bytes after
+    // it) until the next one is made.
+    std::string_view writeAnnotation(std::size_t type, unsigned long long bits);
     std::vector<char> labelRoom_;
     bool readToken(const Entry& key, std::string_view line, std::size_t start, std::size_t end, Candidate& candidate);
     // The value whose key ends before `separator`, if there is one: from the spans seen before when
@@ -283,6 +285,10 @@ private:
     // the word spells.
     void seePlainSpan(SeenSpan& seen, __m128i word, __m128i token, __m128i more, __m128i loweredWord,
                       std::string_view value);
+    // The annotation of a span that holds a value, made now; kept with the span when `keep` is set.
+    // A span is given its annotation to keep when it is seen again: one seen once, as most values
+    // of a log that rarely repeats them are, is annotated in the label room alone.
+    std::string_view annotationOf(SeenSpan& seen, bool keep);
 #endif
     // A plain span seen before, from its key's first byte to its token's end: a word of at most 15
     // letters and digits after a character that is no part of a key, the separator, and a token of
@@ -334,12 +340,18 @@ void Annotator::scanValues(std::string_view line, Found& found, ValueAt&& valueA
     for (std::size_t block = 0; block < size; block += 64) {
         const std::size_t index = (block / 64) % kBlocksAtOnce;
         if (index == 0) classify(line, block, std::min(kBlocksAtOnce, (size - block + 63) / 64), masks);
+        // First the separators that may follow a key, in a loop of a few instructions each; then the
+        // values after those.
+        std::uint64_t mayFollowKey = 0;
         for (std::uint64_t hits = masks[index]; hits != 0; hits &= hits - 1) {
-            const std::size_t separator = block + static_cast<std::size_t>(__builtin_ctzll(hits));
-            Candidate candidate;
-            if (separator < resume || !keys_->mayEndKey(line, separator) || !valueAt(line, separator, candidate)) {
-                continue;
+            if (keys_->mayEndKey(line, block + static_cast<std::size_t>(__builtin_ctzll(hits)))) {
+                mayFollowKey |= hits & (~hits + 1);
             }
+        }
+        for (; mayFollowKey != 0; mayFollowKey &= mayFollowKey - 1) {
+            const std::size_t separator = block + static_cast<std::size_t>(__builtin_ctzll(mayFollowKey));
+            Candidate candidate;
+            if (separator < resume || !valueAt(line, separator, candidate)) continue;
             if (candidate.annotated) {
                 // Skip the annotation itself, so nothing inside it is read as a key: up to its ']', or
                 // to the first character that no annotation holds.
@@ -347,7 +359,7 @@ void Annotator::scanValues(std::string_view line, Found& found, ValueAt&& valueA
                 while (resume < size && canBeInAnnotation(data[resume])) ++resume;
             } else {
                 found(candidate.end, candidate.type, candidate.bits,
-                      candidate.text != nullptr ? candidate.text->view() : annotation(candidate.type, candidate.bits));
+                      !candidate.text.empty() ? candidate.text : annotation(candidate.type, candidate.bits));
                 resume = candidate.end;
             }
         }
