@@ -441,7 +441,8 @@ const KeySet::Entry* KeySet::keyWithMarksEndingAt(std::string_view line, std::si
                                                    _mm_cmpeq_epi8(_mm_load_si128(bytes + 2), more));
                 return _mm_movemask_epi8(same) == 0xffff && seen.seen;
             };
-            std::size_t way = first;
+            // The way filled last first: most pairs hold one span.
+            std::size_t way = recentSpans_.newer(first);
             if (!sameSpan(seenSpans_[way])) way ^= 1U;
             bool fresh = false;
             if (!sameSpan(seenSpans_[way])) {

@@ -239,7 +239,8 @@ private:
     public:
         explicit RecentWays(unsigned bits) : last_(std::size_t{1} << (bits - 1)) {}
         void filled(std::size_t slot) { last_[slot >> 1] = static_cast<unsigned char>(slot & 1U); }
-        std::size_t older(std::size_t slot) const { return (slot & ~std::size_t{1}) | (last_[slot >> 1] ^ 1U); }
+        std::size_t older(std::size_t slot) const { return newer(slot) ^ 1U; }
+        std::size_t newer(std::size_t slot) const { return (slot & ~std::size_t{1}) | last_[slot >> 1]; }
 
     private:
         std::vector<unsigned char> last_;
