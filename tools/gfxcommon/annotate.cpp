@@ -14,6 +14,13 @@
 #include "types.h"
 #include "values.h"
 
+// A lambda that the scan calls for every value is inlined where it is called.
+#if defined(__GNUC__) || defined(__clang__)
+#define KGC_ALWAYS_INLINE __attribute__((always_inline))
+#else
+#define KGC_ALWAYS_INLINE
+#endif
+
 namespace gfxcommon {
 
 namespace {
@@ -276,6 +283,8 @@ void KeySet::keysChanged() {
             for (std::size_t word = 0; word < 4; ++word) before[word] |= bytes[word];
         }
     }
+    keysEndInDigits_ = false;
+    for (char digit = '0'; digit <= '9'; ++digit) keysEndInDigits_ = keysEndInDigits_ || secondToLast_[keyCode(digit)] != 0;
     // The bytes that mayEndKey() does not refuse on sight: what it reads past (marks, blanks,
     // quotes) and the last letters of the keys in force. All are ASCII, so two nibble tables hold
     // the set exactly.
@@ -632,15 +641,24 @@ std::uint64_t separatorsPortable(const char* data) {
 }
 
 #if GFXCOMMON_SSE2
+// With `afterDigits` unset, only the separators whose byte before is no digit: when no key in force
+// ends in a digit, as none of the default keys do, the numbers of a time stamp ("12:00:00") are
+// passed here rather than one by one.
+template <bool afterDigits>
 std::uint64_t separatorsSse2(const char* data) {
     const __m128i equals = _mm_set1_epi8('=');
     const __m128i colon = _mm_set1_epi8(':');
     std::uint64_t hits = 0;
     for (unsigned i = 0; i < 64; i += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        const auto found = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, equals), _mm_cmpeq_epi8(bytes, colon))));
-        hits |= std::uint64_t{found} << i;
+        __m128i separators = _mm_or_si128(_mm_cmpeq_epi8(bytes, equals), _mm_cmpeq_epi8(bytes, colon));
+        if constexpr (!afterDigits) {
+            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i - 1));
+            const __m128i digits =
+                _mm_cmpgt_epi8(_mm_set1_epi8(-128 + 10), _mm_add_epi8(before, _mm_set1_epi8(0x80 - '0')));
+            separators = _mm_andnot_si128(digits, separators);
+        }
+        hits |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(separators))} << i;
     }
     return hits;
 }
@@ -759,7 +777,11 @@ void Annotator::classify(std::string_view text, std::size_t from, std::size_t bl
 #endif
 #if GFXCOMMON_SSE2
         case ScanPath::Sse2:
-            classifyBlocks(text, from, blocks, masks, separatorsSse2);
+            if (keys_->keysEndInDigits_) {
+                classifyBlocks(text, from, blocks, masks, separatorsSse2<true>);
+            } else {
+                classifyBlocks(text, from, blocks, masks, separatorsSse2<false>);
+            }
             return;
 #endif
         default:
@@ -767,18 +789,45 @@ void Annotator::classify(std::string_view text, std::size_t from, std::size_t bl
     }
 }
 
+namespace {
+
+// The command's output as annotate() writes it: every span and annotation has bytes readable after
+// it (the rest of the input, or PaddedText::kReadAhead), so short ones go in fixed moves.
+struct Writing {
+    Output& out;
+    const char* end;
+    [[gnu::always_inline]] void copy(const char* from, std::size_t size) {
+        out.write(from, size, static_cast<std::size_t>(end - from));
+    }
+    [[gnu::always_inline]] void insert(std::string_view annotation) {
+        out.write(annotation.data(), annotation.size(), annotation.size() + PaddedText::kReadAhead);
+    }
+};
+
+}  // namespace
+
+[[gnu::always_inline]] inline void Annotator::annotateInline(Output& out, std::string_view line) {
+    Writing writing{out, line.data() + line.size()};
+    annotateWith(writing, line,
+                 [this](std::string_view text, std::size_t separator, Candidate& candidate)
+                     KGC_ALWAYS_INLINE { return spanValueAt(text, separator, candidate); });
+}
+
+#if GFXCOMMON_AVX2
+// The same scan compiled for AVX2, whose vector instructions take three operands, with no copies.
+GFXCOMMON_TARGET_AVX2 void Annotator::annotateAvx2(Output& out, std::string_view line) {
+    annotateInline(out, line);
+}
+#endif
+
 void Annotator::annotate(Output& out, std::string_view line) {
-    struct Writing {
-        Output& out;
-        const char* end;
-        void copy(const char* from, std::size_t size) { out.write(from, size, static_cast<std::size_t>(end - from)); }
-        void insert(std::string_view annotation) {
-            out.write(annotation.data(), annotation.size(), annotation.size() + PaddedText::kReadAhead);
-        }
-    } writing{out, line.data() + line.size()};
-    annotateWith(writing, line, [this](std::string_view text, std::size_t separator, Candidate& candidate) {
-        return spanValueAt(text, separator, candidate);
-    });
+#if GFXCOMMON_AVX2
+    if (path_ == ScanPath::Avx2) {
+        annotateAvx2(out, line);
+        return;
+    }
+#endif
+    annotateInline(out, line);
 }
 
 std::size_t Annotator::safeCut(std::string_view text) {

@@ -76,7 +76,7 @@ private:
     };
     // A quick test that rejects most separators: the two characters before it (past blanks and a
     // quote) must be able to end some key. Most separators follow a letter or a digit directly.
-    bool mayEndKey(std::string_view line, std::size_t separator) const {
+    [[gnu::always_inline]] bool mayEndKey(std::string_view line, std::size_t separator) const {
         if (separator >= 2) {
             // The two bytes before the separator, looked up at once (mayEndPair_).
             const unsigned pair = static_cast<unsigned>(static_cast<unsigned char>(line[separator - 1])) << 8 |
@@ -123,6 +123,8 @@ private:
     // keys in force, blanks, quotes, '_' and '-'), as the low nibble table of a vector lookup: each
     // low nibble's entry holds a bit for each high nibble (0 to 7) it pairs with.
     std::array<unsigned char, 16> beforeSeparatorByLowNibble_{};
+    // Whether some key in force ends in a digit.
+    bool keysEndInDigits_ = false;
 };
 
 // An annotation's text as an annotator keeps it: followed by kReadAhead bytes that may be read with
@@ -176,7 +178,7 @@ public:
     // and insert(annotation): a command can write a long span straight from its input.
     template <typename Output>
     void annotate(Output& out, std::string_view line);
-    // The same into the command's output, compiled with the scan.
+    // The same into the command's output, compiled with the scan (for AVX2 too).
     void annotate(class Output& out, std::string_view line);
 
     struct Insertion {
@@ -257,9 +259,13 @@ private:
     bool spanValueAt(std::string_view line, std::size_t separator, Candidate& candidate);
     // The scan of forEachValue and annotate, reading each separator's value with valueAt.
     template <typename Found, typename ValueAt>
-    void scanValues(std::string_view line, Found& found, ValueAt&& valueAt);
+    [[gnu::always_inline]] void scanValues(std::string_view line, Found& found, ValueAt&& valueAt);
     template <typename Output, typename ValueAt>
-    void annotateWith(Output& out, std::string_view line, ValueAt&& valueAt);
+    [[gnu::always_inline]] void annotateWith(Output& out, std::string_view line, ValueAt&& valueAt);
+    void annotateInline(class Output& out, std::string_view line);
+#if GFXCOMMON_AVX2
+    GFXCOMMON_TARGET_AVX2 void annotateAvx2(class Output& out, std::string_view line);
+#endif
     // The same, read as any span is.
     bool readValue(std::string_view line, std::size_t separator, Candidate& candidate);
     // Whether an annotation starts at `end`.
@@ -332,7 +338,7 @@ void Annotator::forEachValue(std::string_view line, Found&& found) {
 }
 
 template <typename Found, typename ValueAt>
-void Annotator::scanValues(std::string_view line, Found& found, ValueAt&& valueAt) {
+inline void Annotator::scanValues(std::string_view line, Found& found, ValueAt&& valueAt) {
     const char* const data = line.data();
     const std::size_t size = line.size();
     // Separators before `resume` lie inside a value or an annotation already read.
@@ -375,9 +381,10 @@ void Annotator::annotate(Output& out, std::string_view line) {
 }
 
 template <typename Output, typename ValueAt>
-void Annotator::annotateWith(Output& out, std::string_view line, ValueAt&& valueAt) {
+inline void Annotator::annotateWith(Output& out, std::string_view line, ValueAt&& valueAt) {
     std::size_t copied = 0;
-    const auto found = [&](std::size_t end, std::size_t, unsigned long long, std::string_view text) {
+    const auto found = [&](std::size_t end, std::size_t, unsigned long long, std::string_view text)
+                           __attribute__((always_inline)) {
         out.copy(line.data() + copied, end - copied);
         out.insert(text);
         copied = end;

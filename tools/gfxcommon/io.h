@@ -61,7 +61,7 @@ public:
     }
     // write(), for bytes that have at least `readable` bytes readable from `data`: a short run is
     // copied in fixed moves of kMove bytes, without a call.
-    void write(const char* data, std::size_t size, std::size_t readable) {
+    [[gnu::always_inline]] void write(const char* data, std::size_t size, std::size_t readable) {
         if (used_ <= fastLimit_) {
             char* const to = block_.get() + used_;
             if (size <= 2 * kMove && readable >= 2 * kMove) {
