@@ -87,6 +87,16 @@ struct TokenEnds {
 };
 constexpr TokenEnds kTokenEnds{};
 
+// The characters that end the token of a plain span (see Annotator::SeenSpan): those that end any
+// token, but '|', which joins a bit set's numbers.
+struct PlainTokenEnds {
+    std::array<bool, 256> of{};
+    constexpr PlainTokenEnds() {
+        for (unsigned c = 0; c < 256; ++c) of[c] = kTokenEnds.of[c] && c != '|';
+    }
+};
+constexpr PlainTokenEnds kPlainTokenEnds{};
+
 #if GFXCOMMON_SSE2
 // A bit for each of the sixteen bytes that is not an ASCII letter or digit; `lowered` is the bytes
 // with 0x20 set, which makes every capital a small letter. Each range is tested with one signed
@@ -409,35 +419,41 @@ const KeySet::Entry* KeySet::keyWithMarksEndingAt(std::string_view line, std::si
 }
 
 [[gnu::always_inline]] inline bool Annotator::spanValueAt(std::string_view line, std::size_t separator,
-                                                          Candidate& candidate) {
+                                                          Candidate& candidate, bool plainSpans) {
 #if GFXCOMMON_SSE2
     // A plain span (see SeenSpan) is read from the sixteen bytes before its separator and the 32
     // from it, all within the line.
-    if (path_ != ScanPath::Portable && separator >= 16 && separator + 32 <= line.size()) {
+    if (plainSpans && separator >= 16 && separator + 32 <= line.size()) {
         const char* const data = line.data();
         const __m128i lowering = _mm_set1_epi8(0x20);
         const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + separator - 16));
         const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + separator));
         const __m128i loweredBefore = _mm_or_si128(before, lowering);
         const unsigned notInWord = notLettersOrDigits(before, loweredBefore);
-        unsigned notInToken = notLettersOrDigits(from, _mm_or_si128(from, lowering)) & ~1U;
-        __m128i more = _mm_setzero_si128();
-        if (notInToken == 0) {
-            more = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + separator + 16));
-            notInToken = notLettersOrDigits(more, _mm_or_si128(more, lowering)) << 16;
-        }
+        const unsigned notInToken = notLettersOrDigits(from, _mm_or_si128(from, lowering)) & ~1U;
         // The word: the letters and digits that end at the separator, after some other byte; the
-        // token: those after it, up to the byte at `tokenEnd`.
+        // token: those after it, up to the byte at `tokenEnd`, in `token` and `more`.
         const unsigned wordStart = notInWord == 0 ? 0 : static_cast<unsigned>(32 - __builtin_clz(notInWord));
-        const unsigned tokenEnd = notInToken == 0 ? 0 : static_cast<unsigned>(__builtin_ctz(notInToken));
+        unsigned tokenEnd = 0;
+        __m128i token = from;
+        __m128i more = _mm_setzero_si128();
+        if (notInToken != 0) {
+            tokenEnd = static_cast<unsigned>(__builtin_ctz(notInToken));
+            token = _mm_and_si128(from, firstBytes(tokenEnd));
+        } else {
+            more = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + separator + 16));
+            const unsigned notInMore = notLettersOrDigits(more, _mm_or_si128(more, lowering));
+            if (notInMore != 0) {
+                tokenEnd = 16 + static_cast<unsigned>(__builtin_ctz(notInMore));
+                more = _mm_and_si128(more, firstBytes(tokenEnd - 16));
+            }
+        }
         const std::size_t end = separator + tokenEnd;
         const char ending = data[end];
-        if (wordStart != 0 && wordStart != 16 && tokenEnd > 1 && keyCode(data[separator - 17 + wordStart]) == kStop &&
-            kTokenEnds.of[static_cast<unsigned char>(ending)] && ending != '|') {
+        if ((wordStart & 15U) != 0 && tokenEnd > 1 && keyCode(data[separator - 17 + wordStart]) == kStop &&
+            kPlainTokenEnds.of[static_cast<unsigned char>(ending)]) {
             const __m128i beforeWord = firstBytes(wordStart);
             const __m128i word = _mm_andnot_si128(beforeWord, before);
-            const __m128i token = _mm_and_si128(from, firstBytes(std::min(tokenEnd, 16U)));
-            more = _mm_and_si128(more, firstBytes(tokenEnd > 16 ? tokenEnd - 16 : 0));
             const __m128i folded = _mm_xor_si128(_mm_xor_si128(word, more), _mm_shuffle_epi32(token, 0x4e));
             const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(folded));
             const auto high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_srli_si128(folded, 8)));
@@ -477,7 +493,7 @@ const KeySet::Entry* KeySet::keyWithMarksEndingAt(std::string_view line, std::si
 }
 
 bool Annotator::valueAt(std::string_view line, std::size_t separator, Candidate& candidate) {
-    return spanValueAt(line, separator, candidate);
+    return spanValueAt(line, separator, candidate, path_ != ScanPath::Portable);
 }
 
 void Annotator::seePlainSpan(SeenSpan& seen, __m128i word, __m128i token, __m128i more, __m128i loweredWord,
@@ -808,9 +824,10 @@ struct Writing {
 
 [[gnu::always_inline]] inline void Annotator::annotateInline(Output& out, std::string_view line) {
     Writing writing{out, line.data() + line.size()};
+    const bool plainSpans = path_ != ScanPath::Portable;
     annotateWith(writing, line,
-                 [this](std::string_view text, std::size_t separator, Candidate& candidate)
-                     KGC_ALWAYS_INLINE { return spanValueAt(text, separator, candidate); });
+                 [this, plainSpans](std::string_view text, std::size_t separator, Candidate& candidate)
+                     KGC_ALWAYS_INLINE { return spanValueAt(text, separator, candidate, plainSpans); });
 }
 
 #if GFXCOMMON_AVX2

@@ -255,8 +255,9 @@ private:
     // The value whose key ends before `separator`, if there is one: from the spans seen before when
     // the span is plain (see SeenSpan), else read.
     bool valueAt(std::string_view line, std::size_t separator, Candidate& candidate);
-    // valueAt, inlined where the scan is compiled with it.
-    bool spanValueAt(std::string_view line, std::size_t separator, Candidate& candidate);
+    // valueAt, inlined where the scan is compiled with it; plain spans are read whole (see
+    // SeenSpan) when `plainSpans` is set, as on every path with vector code.
+    bool spanValueAt(std::string_view line, std::size_t separator, Candidate& candidate, bool plainSpans);
     // The scan of forEachValue and annotate, reading each separator's value with valueAt.
     template <typename Found, typename ValueAt>
     [[gnu::always_inline]] void scanValues(std::string_view line, Found& found, ValueAt&& valueAt);
@@ -344,6 +345,7 @@ inline void Annotator::scanValues(std::string_view line, Found& found, ValueAt&&
     // Separators before `resume` lie inside a value or an annotation already read.
     std::size_t resume = 0;
     std::uint64_t masks[kBlocksAtOnce];
+    const KeySet& keys = *keys_;
     for (std::size_t block = 0; block < size; block += 64) {
         const std::size_t index = (block / 64) % kBlocksAtOnce;
         if (index == 0) classify(line, block, std::min(kBlocksAtOnce, (size - block + 63) / 64), masks);
@@ -351,7 +353,7 @@ inline void Annotator::scanValues(std::string_view line, Found& found, ValueAt&&
         // values after those.
         std::uint64_t mayFollowKey = 0;
         for (std::uint64_t hits = masks[index]; hits != 0; hits &= hits - 1) {
-            if (keys_->mayEndKey(line, block + static_cast<std::size_t>(__builtin_ctzll(hits)))) {
+            if (keys.mayEndKey(line, block + static_cast<std::size_t>(__builtin_ctzll(hits)))) {
                 mayFollowKey |= hits & (~hits + 1);
             }
         }
