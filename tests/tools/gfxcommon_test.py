@@ -656,6 +656,83 @@ class AnnotateOnEveryScanPath(unittest.TestCase):
                 process.stderr.close()
 
 
+    def test_a_key_value_seen_again_is_read_as_it_was_the_first_time(self):
+        # The annotator keeps what it decided about a span of key and value, refusals too, in slots
+        # that many spans share; each span below is met again after others have taken its slot,
+        # and then where its end differs: a '|' that joins more of a bit set, an annotation already
+        # there. A path without vector code keeps nothing, so every path must write what it writes.
+        import random
+        rng = random.Random(3)
+        plain = [f"format={i}" for i in range(3000)] + [f"usage=0x{i:x}00" for i in range(3000)]
+        plain += ["usage=0x" + "0" * zeros + "100" for zeros in range(30)]  # tokens of 13 to 42 bytes
+        plain += ["usage=0x" + "0" * 14 + f"{i:x}00" for i in range(1, 40)]  # alike in their first 16 bytes
+        plain += ["colormode=7", "hdr=1", "layer.hdr=2", "formats=1", "format=1x", "format=x1", "usage=0x1g",
+                  "my-usage=0x100", "x_format=1", "x.y_format=1"]
+        plain += ["abcdefghijklmno=1", "abcdefghijklmnop=1"]  # --field keys of 15 and 16 letters
+        lines = [f"{rng.choice(('t', 'layer 4:', 'a_b'))} {span} z" for span in plain * 3]
+        rng.shuffle(lines)
+        lines += ["usage=0x100 x", "usage=0x100|0x200 x", "usage=0x100 [gfx: GPU_TEXTURE] x", "usage=0x100 x"]
+        log = "".join(line + "\n" for line in lines).encode()
+        options = ("--field=abcdefghijklmno=hdr", "--field=abcdefghijklmnop=hdr")
+        reference = annotate_on("portable", log, *options)
+        texts = reference.decode().splitlines()
+        self.assertEqual(texts[-4:], ["usage=0x100 [gfx: CPU_READ_NEVER|CPU_WRITE_NEVER|GPU_TEXTURE] x",
+                                      "usage=0x100|0x200 [gfx: CPU_READ_NEVER|CPU_WRITE_NEVER|GPU_TEXTURE|"
+                                      "GPU_RENDER_TARGET] x",
+                                      "usage=0x100 [gfx: GPU_TEXTURE] x",
+                                      "usage=0x100 [gfx: CPU_READ_NEVER|CPU_WRITE_NEVER|GPU_TEXTURE] x"])
+        for line in texts[:-4]:
+            span = line.split()[-2] if line.endswith(" z") else line
+            if any(word in line for word in ("formats=1", "format=1x", "format=x1", "usage=0x1g", "my-usage",
+                                             "x_format", "y_format")):
+                self.assertNotIn("[gfx:", line)
+            elif any(word in line for word in ("abcdefghijklmno", "colormode=7", "hdr=1", "hdr=2")):
+                self.assertIn("] z", line, span)
+        self.assertEqual(sum("usage=0x" + "0" * 29 + "100 [gfx: CPU_READ_NEVER|CPU_WRITE_NEVER|GPU_TEXTURE] z"
+                             in line for line in texts), 3)
+        self.assertEqual(sum("usage=0x" + "0" * 14 + "1b00 [gfx: CPU_READ_NEVER|CPU_WRITE_NEVER|GPU_TEXTURE|"
+                             "GPU_RENDER_TARGET|COMPOSER_OVERLAY|COMPOSER_CLIENT_TARGET] z" in line for line in texts), 3)
+        for path in SCAN_PATHS[:-1]:
+            self.assertEqual(annotate_on(path, log, *options), reference, path)
+
+    def test_a_field_key_that_ends_in_a_digit_is_found_after_a_digit(self):
+        # No default key ends in a digit, so separators after one are passed over; a key that does
+        # must still be found, after a digit or a letter.
+        log = b"12:00:00 rgb2=1 x9rgb2=1 a1:2 format=1\n"
+        expected = b"12:00:00 rgb2=1 [gfx: DOLBY_VISION] x9rgb2=1 a1:2 format=1 [gfx: RGBA_8888]\n"
+        for path in SCAN_PATHS:
+            self.assertEqual(annotate_on(path, log, "--field=rgb2=hdr"), expected, path)
+            self.assertEqual(annotate_on(path, b"12:00:00 t9=1 format=1\n", "--field=t9=hdr"),
+                             b"12:00:00 t9=1 [gfx: DOLBY_VISION] format=1 [gfx: RGBA_8888]\n", path)
+
+    def test_a_value_that_no_member_has_is_labelled_by_its_fields_joined(self):
+        # Labels are written from entries made once for each type; the fields command writes the
+        # same entries one by one, so a label must be them joined: a member's name alone, anything
+        # else after its field's name. Values that no member has, so that no name stands for them.
+        import random
+        rng = random.Random(5)
+        samples = {"usage": ("BufferUsage", [rng.getrandbits(64) for _ in range(300)]),
+                   "dataspace": ("Dataspace", [rng.getrandbits(32) for _ in range(300)]),
+                   "transform": ("Transform", list(range(8, 64))),
+                   "format": ("PixelFormat", [rng.getrandbits(16) for _ in range(300)])}
+        for key, (type_name, values) in samples.items():
+            status, out, err = run("--json", "fields", type_name, "-",
+                                   stdin="".join(f"0x{value:x}\n" for value in values))
+            self.assertEqual((status, err), (0, ""))
+            expected = []
+            for view in json.loads(out):
+                if view["name"] is not None:
+                    continue
+                labelled = type_name != "PixelFormat"
+                entries = [entry["text"] if entry["text"][0].isupper() or not labelled
+                           else f"{entry['field']} {entry['text']}" for entry in view["fields"]]
+                expected.append(f"{key}={view['hex']} [gfx: {'|'.join(entries)}]")
+            self.assertGreater(len(expected), 50, type_name)
+            log = "".join(line.split(" [gfx: ")[0] + "\n" for line in expected * 2).encode()
+            for path in SCAN_PATHS:
+                self.assertEqual(annotate_on(path, log).decode().splitlines(), expected * 2, (path, type_name))
+
+
 class NothingProducedIsLost(unittest.TestCase):
     """Faults and hostile input, each driven as a process."""
 
