@@ -537,6 +537,12 @@ char* writeShortView(char* to, std::size_t type, unsigned long long bits) {
 }
 
 void appendShortView(std::string& out, std::size_t type, unsigned long long bits) {
+    // Written on the stack and appended once, so a short view of a few bytes makes no allocation.
+    char room[1024];
+    if (shortViewRoom(type) <= sizeof room) {
+        out.append(room, static_cast<std::size_t>(writeShortView(room, type, bits) - room));
+        return;
+    }
     const std::size_t size = out.size();
     out.resize(size + shortViewRoom(type));
     char* const start = out.data() + size;
