@@ -14,13 +14,6 @@
 #include "types.h"
 #include "values.h"
 
-// A lambda that the scan calls for every value is inlined where it is called.
-#if defined(__GNUC__) || defined(__clang__)
-#define KGC_ALWAYS_INLINE __attribute__((always_inline))
-#else
-#define KGC_ALWAYS_INLINE
-#endif
-
 namespace gfxcommon {
 
 namespace {
@@ -87,6 +80,7 @@ struct TokenEnds {
 };
 constexpr TokenEnds kTokenEnds{};
 
+#if GFXCOMMON_SSE2
 // The characters that end the token of a plain span (see Annotator::SeenSpan): those that end any
 // token, but '|', which joins a bit set's numbers.
 struct PlainTokenEnds {
@@ -96,6 +90,7 @@ struct PlainTokenEnds {
     }
 };
 constexpr PlainTokenEnds kPlainTokenEnds{};
+#endif
 
 #if GFXCOMMON_SSE2
 // A bit for each of the sixteen bytes that is not an ASCII letter or digit; `lowered` is the bytes
@@ -488,6 +483,8 @@ const KeySet::Entry* KeySet::keyWithMarksEndingAt(std::string_view line, std::si
             return true;
         }
     }
+#else
+    static_cast<void>(plainSpans);
 #endif
     return readValue(line, separator, candidate);
 }
@@ -496,6 +493,7 @@ bool Annotator::valueAt(std::string_view line, std::size_t separator, Candidate&
     return spanValueAt(line, separator, candidate, path_ != ScanPath::Portable);
 }
 
+#if GFXCOMMON_SSE2
 void Annotator::seePlainSpan(SeenSpan& seen, __m128i word, __m128i token, __m128i more, __m128i loweredWord,
                              std::string_view value) {
     seen.seen = true;
@@ -523,6 +521,7 @@ std::string_view Annotator::annotationOf(SeenSpan& seen, bool keep) {
     }
     return text;
 }
+#endif
 
 bool Annotator::readValue(std::string_view line, std::size_t separator, Candidate& candidate) {
     // Backwards: blanks, an optional closing quote, the key.
@@ -827,7 +826,7 @@ struct Writing {
     const bool plainSpans = path_ != ScanPath::Portable;
     annotateWith(writing, line,
                  [this, plainSpans](std::string_view text, std::size_t separator, Candidate& candidate)
-                     KGC_ALWAYS_INLINE { return spanValueAt(text, separator, candidate, plainSpans); });
+                     __attribute__((always_inline)) { return spanValueAt(text, separator, candidate, plainSpans); });
 }
 
 #if GFXCOMMON_AVX2

@@ -287,23 +287,12 @@ private:
     }
     static constexpr std::size_t kNoValue = ~std::size_t{0};
 #if GFXCOMMON_SSE2
-    struct SeenSpan;
-    // Fills `seen` with a plain span met for the first time: its bytes (the word, its lowered
-    // letters, the separator and token in three blocks), and whether `value` is a value of the key
-    // the word spells.
-    void seePlainSpan(SeenSpan& seen, __m128i word, __m128i token, __m128i more, __m128i loweredWord,
-                      std::string_view value);
-    // The annotation of a span that holds a value, made now; kept with the span when `keep` is set.
-    // A span is given its annotation to keep when it is seen again: one seen once, as most values
-    // of a log that rarely repeats them are, is annotated in the label room alone.
-    std::string_view annotationOf(SeenSpan& seen, bool keep);
-#endif
     // A plain span seen before, from its key's first byte to its token's end: a word of at most 15
     // letters and digits after a character that is no part of a key, the separator, and a token of
     // at most 30 letters and digits followed by a character that ends a token other than '|'.
     // Whether such a span holds a value, and which, depends on its bytes alone, so a log's repeated
     // `key=value` costs one hash and one compare, and one that names no value is refused at the
-    // same cost.
+    // same cost. Only the paths with vector code read spans whole.
     struct SeenSpan {
         // The word at the end of one block and the separator and token at the start of two more,
         // the rest zero.
@@ -316,6 +305,16 @@ private:
     static constexpr unsigned kSeenSpanBits = 11;
     std::vector<SeenSpan> seenSpans_ = std::vector<SeenSpan>(std::size_t{1} << kSeenSpanBits);
     RecentWays recentSpans_{kSeenSpanBits};
+    // Fills `seen` with a plain span met for the first time: its bytes (the word, its lowered
+    // letters, the separator and token in three blocks), and whether `value` is a value of the key
+    // the word spells.
+    void seePlainSpan(SeenSpan& seen, __m128i word, __m128i token, __m128i more, __m128i loweredWord,
+                      std::string_view value);
+    // The annotation of a span that holds a value, made now; kept with the span when `keep` is set.
+    // A span is given its annotation to keep when it is seen again: one seen once, as most values
+    // of a log that rarely repeats them are, is annotated in the label room alone.
+    std::string_view annotationOf(SeenSpan& seen, bool keep);
+#endif
 
     const KeySet* keys_;
     ScanPath path_;

@@ -15,13 +15,6 @@
 
 #include "types.h"
 
-// A lambda that is called for every entry of every label is inlined where it is called.
-#if defined(__GNUC__) || defined(__clang__)
-#define KGC_ALWAYS_INLINE __attribute__((always_inline))
-#else
-#define KGC_ALWAYS_INLINE
-#endif
-
 namespace gfxcommon {
 
 namespace {
@@ -356,7 +349,7 @@ void visitFields(unsigned long long raw, Visit&& visit, bool withWholeName = tru
     } else {
         const BitSetLayout<E>& layout = BitSetLayout<E>::get();
         bool any = false;
-        const auto add = [&](const FieldEntry& entry) KGC_ALWAYS_INLINE {
+        const auto add = [&](const FieldEntry& entry) __attribute__((always_inline)) {
             any = true;
             visit(entry);
         };
@@ -531,7 +524,7 @@ char* writeShortView(char* to, std::size_t type, unsigned long long bits) {
         // A code type's view is its one entry: the member's name, which is what it is called, or
         // its number.
         visitFields<E>(
-            bits, [&](const FieldEntry& entry) KGC_ALWAYS_INLINE { text.addEntry(entry); }, false);
+            bits, [&](const FieldEntry& entry) __attribute__((always_inline)) { text.addEntry(entry); }, false);
     });
     return text.finish();
 }
