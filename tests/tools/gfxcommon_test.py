@@ -711,8 +711,10 @@ class AnnotateOnEveryScanPath(unittest.TestCase):
         # else after its field's name. Values that no member has, so that no name stands for them.
         import random
         rng = random.Random(5)
-        samples = {"usage": ("BufferUsage", [rng.getrandbits(64) for _ in range(300)]),
-                   "dataspace": ("Dataspace", [rng.getrandbits(32) for _ in range(300)]),
+        # Each count of hex digits, 1 to 16, among the other bits, the fields' bits and the codes.
+        digits = [1 << shift for shift in range(64)] + [(1 << shift) - 1 for shift in range(1, 65)]
+        samples = {"usage": ("BufferUsage", [rng.getrandbits(64) for _ in range(300)] + digits),
+                   "dataspace": ("Dataspace", [rng.getrandbits(32) for _ in range(300)] + digits[:32] + digits[64:96]),
                    "transform": ("Transform", list(range(8, 64))),
                    "format": ("PixelFormat", [rng.getrandbits(16) for _ in range(300)])}
         for key, (type_name, values) in samples.items():

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "simd.h"
 #include "types.h"
 
 namespace gfxcommon {
@@ -409,6 +410,38 @@ FieldView fieldsOf(std::size_t type, unsigned long long bits) {
 
 namespace {
 
+// Writes `bits` in hex as toHexString has it ("0x" and the digits, or "0") at `out`, which has 32
+// bytes of room, and returns its end. With SSE2 all sixteen digits are made at once and the
+// significant ones moved into place.
+inline char* writeHex(char* out, unsigned long long bits) {
+#if GFXCOMMON_SSE2
+    if (bits == 0) {
+        *out = '0';
+        return out + 1;
+    }
+    const auto digits = static_cast<std::size_t>(16 - __builtin_clzll(bits) / 4);
+    // The bytes most significant first, then each byte's two nibbles side by side.
+    const __m128i bytes = _mm_cvtsi64_si128(static_cast<long long>(__builtin_bswap64(bits)));
+    const __m128i low = _mm_set1_epi8(0x0f);
+    const __m128i nibbles =
+        _mm_unpacklo_epi8(_mm_and_si128(_mm_srli_epi16(bytes, 4), low), _mm_and_si128(bytes, low));
+    const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(nibbles, _mm_set1_epi8(9)), _mm_set1_epi8('a' - '0' - 10));
+    const __m128i text = _mm_add_epi8(_mm_add_epi8(nibbles, _mm_set1_epi8('0')), letters);
+    // The digits end at the middle of a block whose last sixteen bytes are zero; the significant
+    // ones are read from there with what follows them.
+    char all[32];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(all), text);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(all + 16), _mm_setzero_si128());
+    out[0] = '0';
+    out[1] = 'x';
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(all + 16 - digits)));
+    return out + 2 + digits;
+#else
+    return korvane::hardware::details::writeHexText(out, bits);
+#endif
+}
+
 // A short view written into room made for it (shortViewRoom): a label is made of a dozen small
 // pieces, for every value a log holds, so no piece is measured against the room left. Each entry
 // is written with the '|' that joins it to the next, and the last one's is taken back.
@@ -421,7 +454,7 @@ public:
         if (entry.shortText.empty()) return;
         addPadded(entry.shortText);
         if (entry.shortHex) {
-            at_ = korvane::hardware::details::writeHexText(at_, entry.bits);
+            at_ = writeHex(at_, entry.bits);
             *at_++ = '|';
         }
     }
