@@ -215,8 +215,15 @@ struct BitSetLayout {
     // For each field: the short text before its bits, for a field of plain bits or a code that is no
     // member; and, for a tabled field, its entry for each value its bits can hold.
     std::vector<std::string_view> beforeBits;
-    std::vector<unsigned> shifts;
     std::vector<std::vector<std::optional<FieldEntry>>> tabled;
+    // What a value's reading needs of each field, side by side.
+    struct FieldScan {
+        U mask;
+        unsigned shift;
+        const std::optional<FieldEntry>* table;  // tabled[i]'s entries, or nullptr
+        std::size_t index;
+    };
+    std::vector<FieldScan> scans;
     // Each flag's entry by its bit.
     std::array<FieldEntry, 64> flagAt{};
     std::string_view otherText;
@@ -251,7 +258,7 @@ struct BitSetLayout {
             beforeBits.push_back(keptShortText({field.label, kind, {}, 0, {}, false}, true, false));
             const auto shift = static_cast<unsigned>(__builtin_ctzll(field.mask));
             const auto row = static_cast<unsigned long long>(field.mask) >> shift;
-            shifts.push_back(shift);
+            scans.push_back({field.mask, shift, nullptr, i});
             tabled.emplace_back();
             if ((row & (row + 1)) != 0 || row >= (1ULL << kMaxTabledWidth)) continue;
             for (unsigned long long held = 0; held <= row; ++held) {
@@ -262,6 +269,7 @@ struct BitSetLayout {
                 }
                 tabled.back().push_back(entry);
             }
+            scans.back().table = tabled.back().data();
         }
     }
 
@@ -354,12 +362,11 @@ void visitFields(unsigned long long raw, Visit&& visit, bool withWholeName = tru
             any = true;
             visit(entry);
         };
-        for (std::size_t i = 0; i < layout.fields.size(); ++i) {
-            const auto held = static_cast<U>(bits & layout.fields[i].mask);
-            const auto& table = layout.tabled[i];
-            if (!table.empty()) {
-                if (const auto& entry = table[static_cast<std::size_t>(held >> layout.shifts[i])]) add(*entry);
-            } else if (const auto entry = layout.fieldEntry(i, held)) {
+        for (const auto& scan : layout.scans) {
+            const auto held = static_cast<U>(bits & scan.mask);
+            if (scan.table != nullptr) {
+                if (const auto& entry = scan.table[static_cast<std::size_t>(held >> scan.shift)]) add(*entry);
+            } else if (const auto entry = layout.fieldEntry(scan.index, held)) {
                 add(*entry);
             }
         }
