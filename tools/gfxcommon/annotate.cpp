@@ -279,7 +279,7 @@ void KeySet::keysChanged() {
     for (unsigned c = 0; c < 256; ++c) {
         const auto last = static_cast<char>(c);
         const unsigned char code = keyCode(last);
-        std::uint64_t* const before = mayEndPair_.data() + 4 * c;
+        std::uint64_t* const before = mayEndPair_.data() + std::size_t{4} * c;
         const bool may = code != kStop || isBlank(last) || isQuote(last);
         std::fill(before, before + 4, code < kFirstLetter && may ? ~std::uint64_t{0} : 0);
         if (code < kFirstLetter) continue;
@@ -289,7 +289,8 @@ void KeySet::keysChanged() {
         }
     }
     keysEndInDigits_ = false;
-    for (char digit = '0'; digit <= '9'; ++digit) keysEndInDigits_ = keysEndInDigits_ || secondToLast_[keyCode(digit)] != 0;
+    for (char digit = '0'; digit <= '9'; ++digit)
+        keysEndInDigits_ = keysEndInDigits_ || secondToLast_[keyCode(digit)] != 0;
     // The bytes that mayEndKey() does not refuse on sight: what it reads past (marks, blanks,
     // quotes) and the last letters of the keys in force. All are ASCII, so two nibble tables hold
     // the set exactly.
@@ -824,9 +825,10 @@ struct Writing {
 [[gnu::always_inline]] inline void Annotator::annotateInline(Output& out, std::string_view line) {
     Writing writing{out, line.data() + line.size()};
     const bool plainSpans = path_ != ScanPath::Portable;
-    annotateWith(writing, line,
-                 [this, plainSpans](std::string_view text, std::size_t separator, Candidate& candidate)
-                     __attribute__((always_inline)) { return spanValueAt(text, separator, candidate, plainSpans); });
+    annotateWith(
+        writing, line,
+        [ this, plainSpans ](std::string_view text, std::size_t separator, Candidate & candidate)
+            __attribute__((always_inline)) { return spanValueAt(text, separator, candidate, plainSpans); });
 }
 
 #if GFXCOMMON_AVX2

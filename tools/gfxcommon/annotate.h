@@ -385,7 +385,7 @@ template <typename Output, typename ValueAt>
 inline void Annotator::annotateWith(Output& out, std::string_view line, ValueAt&& valueAt) {
     std::size_t copied = 0;
     const auto found = [&](std::size_t end, std::size_t, unsigned long long, std::string_view text)
-                           __attribute__((always_inline)) {
+        __attribute__((always_inline)) {
         out.copy(line.data() + copied, end - copied);
         out.insert(text);
         copied = end;

@@ -99,7 +99,8 @@ public:
         for (const auto& member : members) {
             const auto value =
                 static_cast<unsigned long long>(static_cast<UnsignedBits<decltype(member.value)>>(member.value));
-            const bool seen = std::any_of(named_.begin(), named_.end(), [&](const Named& named) { return named.value == value; });
+            const bool seen =
+                std::any_of(named_.begin(), named_.end(), [&](const Named& named) { return named.value == value; });
             if (seen) continue;
             const FieldEntry entry{{}, EntryKind::Member, member.name, 0, {}, false};
             named_.push_back({value, keptShortText(entry, false, true)});
@@ -126,7 +127,7 @@ private:
         return static_cast<std::size_t>((bits * 0x9e3779b97f4a7c15ULL) >> shift_);
     }
     void index();
-    std::vector<Named> named_;         // one for each value, the first member given with it
+    std::vector<Named> named_;  // one for each value, the first member given with it
     std::vector<std::uint16_t> slots_ = std::vector<std::uint16_t>(2);  // open addressing: index + 1, 0 for empty
     std::size_t mask_ = 1;
     unsigned shift_ = 63;
@@ -430,8 +431,7 @@ inline char* writeHex(char* out, unsigned long long bits) {
     // The bytes most significant first, then each byte's two nibbles side by side.
     const __m128i bytes = _mm_cvtsi64_si128(static_cast<long long>(__builtin_bswap64(bits)));
     const __m128i low = _mm_set1_epi8(0x0f);
-    const __m128i nibbles =
-        _mm_unpacklo_epi8(_mm_and_si128(_mm_srli_epi16(bytes, 4), low), _mm_and_si128(bytes, low));
+    const __m128i nibbles = _mm_unpacklo_epi8(_mm_and_si128(_mm_srli_epi16(bytes, 4), low), _mm_and_si128(bytes, low));
     const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(nibbles, _mm_set1_epi8(9)), _mm_set1_epi8('a' - '0' - 10));
     const __m128i text = _mm_add_epi8(_mm_add_epi8(nibbles, _mm_set1_epi8('0')), letters);
     // The digits end at the middle of a block whose last sixteen bytes are zero; the significant
