@@ -469,7 +469,7 @@ const KeySet::Entry* KeySet::keyWithMarksEndingAt(std::string_view line, std::si
             if (!sameSpan(seenSpans_[way])) {
                 way = recentSpans_.older(first);
                 recentSpans_.filled(way);
-                seePlainSpan(seenSpans_[way], word, token, more, _mm_andnot_si128(beforeWord, loweredBefore),
+                seePlainSpan(way, word, token, more, _mm_andnot_si128(beforeWord, loweredBefore),
                              line.substr(separator + 1, tokenEnd - 1));
                 fresh = true;
             }
@@ -495,8 +495,19 @@ bool Annotator::valueAt(std::string_view line, std::size_t separator, Candidate&
 }
 
 #if GFXCOMMON_SSE2
-void Annotator::seePlainSpan(SeenSpan& seen, __m128i word, __m128i token, __m128i more, __m128i loweredWord,
+Annotator::SeenSpan* Annotator::noSpansSeen() {
+    // Only read: every slot's `seen` stays false.
+    static std::vector<SeenSpan> none(std::size_t{1} << kSeenSpanBits);
+    return none.data();
+}
+
+void Annotator::seePlainSpan(std::size_t slot, __m128i word, __m128i token, __m128i more, __m128i loweredWord,
                              std::string_view value) {
+    if (keptSpans_.empty()) {
+        keptSpans_ = std::vector<SeenSpan>(std::size_t{1} << kSeenSpanBits);
+        seenSpans_ = keptSpans_.data();
+    }
+    SeenSpan& seen = seenSpans_[slot];
     seen.seen = true;
     auto* const bytes = reinterpret_cast<__m128i*>(seen.bytes.data());
     _mm_store_si128(bytes, word);

@@ -157,6 +157,9 @@ private:
 class Annotator {
 public:
     explicit Annotator(const KeySet& keys, ScanPath path = scanPath());
+    // It keeps pointers into its own tables.
+    Annotator(const Annotator&) = delete;
+    Annotator& operator=(const Annotator&) = delete;
 
     // Calls found(end, type, bits, annotation) for each value to annotate in `line`, in order:
     // `end` is the offset just after the value (and its closing quote), `annotation` its text.
@@ -302,13 +305,19 @@ private:
         unsigned long long bits = 0;
         PaddedText text;
     };
-    static constexpr unsigned kSeenSpanBits = 11;
-    std::vector<SeenSpan> seenSpans_ = std::vector<SeenSpan>(std::size_t{1} << kSeenSpanBits);
+    // 512 slots (two ways of 256): enough for the spans a log repeats, and few enough that an
+    // annotator made for one line (as the Python package's annotate() of a str makes one) costs
+    // little to make. They are made when the first span is kept; until then the scan reads a table
+    // of slots that hold no span, shared by every annotator.
+    static constexpr unsigned kSeenSpanBits = 9;
+    static SeenSpan* noSpansSeen();
+    std::vector<SeenSpan> keptSpans_;
+    SeenSpan* seenSpans_ = noSpansSeen();
     RecentWays recentSpans_{kSeenSpanBits};
-    // Fills `seen` with a plain span met for the first time: its bytes (the word, its lowered
+    // Fills the slot with a plain span met for the first time: its bytes (the word, its lowered
     // letters, the separator and token in three blocks), and whether `value` is a value of the key
     // the word spells.
-    void seePlainSpan(SeenSpan& seen, __m128i word, __m128i token, __m128i more, __m128i loweredWord,
+    void seePlainSpan(std::size_t slot, __m128i word, __m128i token, __m128i more, __m128i loweredWord,
                       std::string_view value);
     // The annotation of a span that holds a value, made now; kept with the span when `keep` is set.
     // A span is given its annotation to keep when it is seen again: one seen once, as most values
