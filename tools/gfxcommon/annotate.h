@@ -4,7 +4,7 @@
 // manual page and the reference of docs/command.md) and in docs/command.md; this code is held to
 // them by tests/tools/gfxcommon_test.py and the annotate fuzzer. Here: the key table and its
 // lookup (KeySet), the scan for separators a block at a time, the reading of a value's token, and
-// the caches of tokens and annotations already made (Annotator).
+// the caches of plain spans, tokens and annotations already made (Annotator).
 
 #ifndef KORVANE_GRAPHICS_COMMON_TOOLS_GFXCOMMON_ANNOTATE_H
 #define KORVANE_GRAPHICS_COMMON_TOOLS_GFXCOMMON_ANNOTATE_H
@@ -150,6 +150,8 @@ private:
     std::size_t size_ = 0;
 };
 
+class Output;
+
 // Finds the values of known keys in a log and decodes them in place, as `gfxcommon annotate` and the
 // page and the Python package do. It reads a KeySet, which must outlive it, and keeps caches of the
 // tokens and annotations it has made: one annotator serves one run on one thread, and its methods
@@ -182,7 +184,7 @@ public:
     template <typename Output>
     void annotate(Output& out, std::string_view line);
     // The same into the command's output, compiled with the scan (for AVX2 too).
-    void annotate(class Output& out, std::string_view line);
+    void annotate(Output& out, std::string_view line);
 
     struct Insertion {
         std::size_t at;
@@ -266,9 +268,9 @@ private:
     [[gnu::always_inline]] void scanValues(std::string_view line, Found& found, ValueAt&& valueAt);
     template <typename Output, typename ValueAt>
     [[gnu::always_inline]] void annotateWith(Output& out, std::string_view line, ValueAt&& valueAt);
-    void annotateInline(class Output& out, std::string_view line);
+    void annotateInline(Output& out, std::string_view line);
 #if GFXCOMMON_AVX2
-    GFXCOMMON_TARGET_AVX2 void annotateAvx2(class Output& out, std::string_view line);
+    GFXCOMMON_TARGET_AVX2 void annotateAvx2(Output& out, std::string_view line);
 #endif
     // The same, read as any span is.
     bool readValue(std::string_view line, std::size_t separator, Candidate& candidate);
