@@ -93,13 +93,20 @@ constexpr PlainTokenEnds kPlainTokenEnds{};
 #endif
 
 #if GFXCOMMON_SSE2
+// The bytes from `first` to `first + count - 1`, as all ones: one signed compare, after an add that
+// moves `first` to -128 (the bytes outside the range wrap out of it).
+template <char first, int count>
+__m128i inRange(__m128i bytes) {
+    static_assert(count > 0 && count < 128);
+    return _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(-128 + count)),
+                          _mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(0x80 - first))));
+}
+
 // A bit for each of the sixteen bytes that is not an ASCII letter or digit; `lowered` is the bytes
-// with 0x20 set, which makes every capital a small letter. Each range is tested with one signed
-// compare, after an add that moves its first byte to -128 (the rest wrap out of it).
+// with 0x20 set, which makes every capital a small letter.
 unsigned notLettersOrDigits(__m128i bytes, __m128i lowered) {
-    const __m128i letters = _mm_cmpgt_epi8(_mm_set1_epi8(-128 + 26), _mm_add_epi8(lowered, _mm_set1_epi8(0x80 - 'a')));
-    const __m128i digits = _mm_cmpgt_epi8(_mm_set1_epi8(-128 + 10), _mm_add_epi8(bytes, _mm_set1_epi8(0x80 - '0')));
-    return static_cast<unsigned>(~_mm_movemask_epi8(_mm_or_si128(letters, digits))) & 0xffffU;
+    const __m128i lettersOrDigits = _mm_or_si128(inRange<'a', 26>(lowered), inRange<'0', 10>(bytes));
+    return static_cast<unsigned>(~_mm_movemask_epi8(lettersOrDigits)) & 0xffffU;
 }
 
 // A mask of the first `count` of sixteen bytes (at most 16), read from a table rather than made
@@ -276,35 +283,34 @@ void KeySet::keysChanged() {
         if (size >= 2)
             secondToLast_[last] |= std::uint64_t{1} << static_cast<unsigned char>(entry.normalized[size - 2]);
     }
+    // For each byte that may stand just before a separator, what mayEndKey() reads of it: a mark,
+    // a blank or a quote, which it reads past, or a letter or digit that ends some key in force, and
+    // then which bytes may stand before that one (the pair table). All such bytes are ASCII, so two
+    // nibble tables hold their set exactly.
+    beforeSeparatorByLowNibble_.fill(0);
     for (unsigned c = 0; c < 256; ++c) {
         const auto last = static_cast<char>(c);
         const unsigned char code = keyCode(last);
+        const bool letter = code >= kFirstLetter;
+        const bool readPast = !letter && (code != kStop || isBlank(last) || isQuote(last));
         std::uint64_t* const before = mayEndPair_.data() + std::size_t{4} * c;
-        const bool may = code != kStop || isBlank(last) || isQuote(last);
-        std::fill(before, before + 4, code < kFirstLetter && may ? ~std::uint64_t{0} : 0);
-        if (code < kFirstLetter) continue;
-        for (std::uint64_t codes = secondToLast_[code]; codes != 0; codes &= codes - 1) {
-            const auto& bytes = kBytesOfCode.of[static_cast<std::size_t>(__builtin_ctzll(codes))];
-            for (std::size_t word = 0; word < 4; ++word) before[word] |= bytes[word];
+        std::fill(before, before + 4, readPast ? ~std::uint64_t{0} : 0);
+        if (letter) {
+            for (std::uint64_t codes = secondToLast_[code]; codes != 0; codes &= codes - 1) {
+                const auto& bytes = kBytesOfCode.of[static_cast<std::size_t>(__builtin_ctzll(codes))];
+                for (std::size_t word = 0; word < 4; ++word) before[word] |= bytes[word];
+            }
         }
-    }
-    keysEndInDigits_ = false;
-    for (char digit = '0'; digit <= '9'; ++digit)
-        keysEndInDigits_ = keysEndInDigits_ || secondToLast_[keyCode(digit)] != 0;
-    // The bytes that mayEndKey() does not refuse on sight: what it reads past (marks, blanks,
-    // quotes) and the last letters of the keys in force. All are ASCII, so two nibble tables hold
-    // the set exactly.
-    beforeSeparatorByLowNibble_.fill(0);
-    for (unsigned c = 0; c < 256; ++c) {
-        const char byte = static_cast<char>(c);
-        const unsigned char code = keyCode(byte);
-        const bool beforeSeparator =
-            code >= kFirstLetter ? secondToLast_[code] != 0 : code != kStop || isBlank(byte) || isQuote(byte);
-        if (beforeSeparator) {
+        if (readPast || (letter && secondToLast_[code] != 0)) {
             beforeSeparatorByLowNibble_[c & 15U] =
                 static_cast<unsigned char>(beforeSeparatorByLowNibble_[c & 15U] | 1U << (c >> 4));
         }
     }
+}
+
+bool KeySet::keysEndInDigits() const {
+    return std::any_of(secondToLast_.begin() + keyCode('0'), secondToLast_.begin() + keyCode('9') + 1,
+                       [](std::uint64_t before) { return before != 0; });
 }
 
 template <typename Spells>
@@ -528,7 +534,7 @@ void Annotator::seePlainSpan(std::size_t slot, __m128i word, __m128i token, __m1
 std::string_view Annotator::annotationOf(SeenSpan& seen, bool keep) {
     const std::string_view text = writeAnnotation(seen.type, seen.bits);
     if (keep) {
-        seen.text.assign(text.data(), text.size());
+        seen.text.assign(text);
         return seen.text.view();
     }
     return text;
@@ -585,10 +591,8 @@ bool KeySet::mayEndKeyAfterMarks(std::string_view line, std::size_t separator) c
     const std::string_view token = line.substr(start, end - start);
 #if GFXCOMMON_SSE2
     if (token.size() <= 16 && start + 16 <= line.size()) {
-        const __m128i offsets = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-        const __m128i inToken = _mm_cmplt_epi8(offsets, _mm_set1_epi8(static_cast<char>(token.size())));
-        const __m128i bytes =
-            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + start)), inToken);
+        const __m128i bytes = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + start)),
+                                            firstBytes(static_cast<unsigned>(token.size())));
         const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(bytes));
         const auto high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_srli_si128(bytes, 8)));
         // The size is part of what is compared: a token may hold NUL bytes, which look like the zeros
@@ -614,7 +618,7 @@ bool KeySet::mayEndKeyAfterMarks(std::string_view line, std::size_t separator) c
         slot.high = high;
         slot.bits = candidate.bits;
         const std::string_view text = writeAnnotation(*key.type, candidate.bits);
-        slot.text.assign(text.data(), text.size());
+        slot.text.assign(text);
         candidate.text = slot.text.view();
         return true;
     }
@@ -630,7 +634,7 @@ std::string_view Annotator::annotation(std::size_t type, unsigned long long bits
         entry.type = type;
         entry.bits = bits;
         const std::string_view text = writeAnnotation(type, bits);
-        entry.text.assign(text.data(), text.size());
+        entry.text.assign(text);
     }
     return entry.text.view();
 }
@@ -681,9 +685,7 @@ std::uint64_t separatorsSse2(const char* data) {
         __m128i separators = _mm_or_si128(_mm_cmpeq_epi8(bytes, equals), _mm_cmpeq_epi8(bytes, colon));
         if constexpr (!afterDigits) {
             const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i - 1));
-            const __m128i digits =
-                _mm_cmpgt_epi8(_mm_set1_epi8(-128 + 10), _mm_add_epi8(before, _mm_set1_epi8(0x80 - '0')));
-            separators = _mm_andnot_si128(digits, separators);
+            separators = _mm_andnot_si128(inRange<'0', 10>(before), separators);
         }
         hits |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(separators))} << i;
     }
@@ -804,7 +806,7 @@ void Annotator::classify(std::string_view text, std::size_t from, std::size_t bl
 #endif
 #if GFXCOMMON_SSE2
         case ScanPath::Sse2:
-            if (keys_->keysEndInDigits_) {
+            if (keys_->keysEndInDigits()) {
                 classifyBlocks(text, from, blocks, masks, separatorsSse2<true>);
             } else {
                 classifyBlocks(text, from, blocks, masks, separatorsSse2<false>);

@@ -103,6 +103,8 @@ private:
     const Entry* keyWithMarksEndingAt(std::string_view line, std::size_t end) const;
     // The key named by a word of letters and digits alone, given as a block (see Entry::block).
     const Entry* findBlock(std::uint64_t low, std::uint64_t high) const;
+    // Whether some key in force ends in a digit.
+    bool keysEndInDigits() const;
 
     std::vector<Key> keys_;                  // derived from entries_
     std::vector<Entry> entries_;             // every key given, switched-off ones included
@@ -114,17 +116,14 @@ private:
     // For each letter's code, the set of codes that may stand before it at the end of a key.
     std::array<std::uint64_t, 64> secondToLast_{};
     // For each pair of bytes before a separator, a bit (at the last byte times 256 plus the one
-    // before it): whether a key may end there. For a letter
-    // or digit last, whether a key ends in it after the byte before (mayEndWith); for a character
-    // that is no part of a key, nor a blank or a quote before one ("]:"), never; for the rest,
-    // maybe, as mayEndKeyAfterMarks reads further.
+    // before it): whether a key may end there. For a letter or digit last, whether a key ends in it
+    // after the byte before (mayEndWith); for a character that is no part of a key, nor a blank or
+    // a quote before one ("]:"), never; for the rest, maybe, as mayEndKeyAfterMarks reads further.
     std::array<std::uint64_t, 65536 / 64> mayEndPair_{};
     // The bytes that may stand just before a separator that follows a key (the last letters of the
     // keys in force, blanks, quotes, '_' and '-'), as the low nibble table of a vector lookup: each
     // low nibble's entry holds a bit for each high nibble (0 to 7) it pairs with.
     std::array<unsigned char, 16> beforeSeparatorByLowNibble_{};
-    // Whether some key in force ends in a digit.
-    bool keysEndInDigits_ = false;
 };
 
 // An annotation's text as an annotator keeps it: followed by kReadAhead bytes that may be read with
@@ -134,14 +133,13 @@ public:
     static constexpr std::size_t kReadAhead = 64;
     std::string_view view() const { return {bytes_.get(), size_}; }
     void clear() { size_ = 0; }
-    // Sets the text to the `size` bytes at `text`.
-    void assign(const char* text, std::size_t size) {
-        if (capacity_ < size + kReadAhead) {
-            capacity_ = std::max(2 * capacity_, size + kReadAhead);
+    void assign(std::string_view text) {
+        if (capacity_ < text.size() + kReadAhead) {
+            capacity_ = std::max(2 * capacity_, text.size() + kReadAhead);
             bytes_ = std::make_unique<char[]>(capacity_);
         }
-        std::memcpy(bytes_.get(), text, size);
-        size_ = size;
+        std::memcpy(bytes_.get(), text.data(), text.size());
+        size_ = text.size();
     }
 
 private:
@@ -225,7 +223,8 @@ private:
     };
     // The separators that may follow a key in each of `blocks` blocks of 64 bytes from `from`, as
     // bits: each '=' or ':' (with AVX2, only those whose byte before is in
-    // KeySet::beforeSeparatorByLowNibble_'s set, or that start the text).
+    // KeySet::beforeSeparatorByLowNibble_'s set, or that start the text; with SSE2, when no key in
+    // force ends in a digit, none that follows a digit).
     void classify(std::string_view text, std::size_t from, std::size_t blocks, std::uint64_t* masks) const;
     // Blocks are classified this many at a time, a pass of vector code alone.
     static constexpr std::size_t kBlocksAtOnce = 64;
@@ -263,6 +262,8 @@ private:
     // valueAt, inlined where the scan is compiled with it; plain spans are read whole (see
     // SeenSpan) when `plainSpans` is set, as on every path with vector code.
     bool spanValueAt(std::string_view line, std::size_t separator, Candidate& candidate, bool plainSpans);
+    // valueAt for any span, read key and token as they stand.
+    bool readValue(std::string_view line, std::size_t separator, Candidate& candidate);
     // The scan of forEachValue and annotate, reading each separator's value with valueAt.
     template <typename Found, typename ValueAt>
     [[gnu::always_inline]] void scanValues(std::string_view line, Found& found, ValueAt&& valueAt);
@@ -272,8 +273,6 @@ private:
 #if GFXCOMMON_AVX2
     GFXCOMMON_TARGET_AVX2 void annotateAvx2(Output& out, std::string_view line);
 #endif
-    // The same, read as any span is.
-    bool readValue(std::string_view line, std::size_t separator, Candidate& candidate);
     // Whether an annotation starts at `end`.
     [[gnu::always_inline]] static bool annotatedAt(std::string_view line, std::size_t end) {
         static_assert(kAnnotationStart.size() == 7, "the start of an annotation is compared as 7 of 8 bytes");

@@ -44,23 +44,14 @@ std::string_view padded(std::string_view name) {
     return {held.back().get(), name.size()};
 }
 
-// The fixed words of the short view, with the same room after them.
-template <std::size_t N>
-struct PaddedWord {
-    char text[N + kPadding]{};
-    constexpr explicit PaddedWord(const char (&word)[N]) {
-        for (std::size_t i = 0; i + 1 < N; ++i) text[i] = word[i];
-    }
-    constexpr std::string_view view() const { return {text, N - 1}; }
-};
 // The most characters of a number in hex.
 constexpr std::size_t kHexRoom = korvane::hardware::details::kHexTextSize<unsigned long long>;
 
-constexpr PaddedWord kFlagWord("flag");
-constexpr PaddedWord kOtherWord("other");
-constexpr PaddedWord kBitsWord("bits");
-constexpr PaddedWord kUnknownWord("unknown ");
-constexpr PaddedWord kNoneWord("none");
+constexpr std::string_view kFlagWord = "flag";
+constexpr std::string_view kOtherWord = "other";
+constexpr std::string_view kBitsWord = "bits";
+constexpr std::string_view kUnknownWord = "unknown ";
+constexpr std::string_view kNoneWord = "none";
 
 // The text of an entry in the short view: a member's name; "none"; otherwise, in a bit-set type
 // (`labelled`), its label first, and "unknown " before the bits of a field's code that is no
@@ -68,9 +59,9 @@ constexpr PaddedWord kNoneWord("none");
 std::string shortTextOf(const FieldEntry& entry, bool labelled, bool withBits) {
     std::string text;
     if (entry.kind == EntryKind::Member) return text.append(entry.name);
-    if (entry.kind == EntryKind::None) return text.append(kNoneWord.view());
+    if (entry.kind == EntryKind::None) return text.append(kNoneWord);
     if (labelled) text.append(entry.label).append(" ");
-    if (entry.kind == EntryKind::UnknownCode) text.append(kUnknownWord.view());
+    if (entry.kind == EntryKind::UnknownCode) text.append(kUnknownWord);
     if (withBits) text += korvane::hardware::details::toHexString(entry.bits);
     return text;
 }
@@ -201,7 +192,7 @@ KORVANE_GFX_V1_0_FIELD_LAYOUTS(KGC_LAYOUT)
 
 // A bit-set type's fields, the union of their masks, its flags (the members that are a single bit
 // outside every field, the first member of each such value), and the members that stand for a
-// whole value, sorted by value. Each field of at most kMaxTabledWidth bits in a row has the entry
+// whole value, by value. Each field of at most kMaxTabledWidth bits in a row has the entry
 // of every value it can hold made once, its short text complete.
 template <typename E>
 struct BitSetLayout {
@@ -247,12 +238,12 @@ struct BitSetLayout {
         for (const auto& flag : flags) {
             const auto value = static_cast<U>(flag.value);
             const auto bit = static_cast<unsigned>(__builtin_ctzll(value));
-            const FieldEntry entry{kFlagWord.view(), EntryKind::Member, flag.name, value, {}, false};
+            const FieldEntry entry{kFlagWord, EntryKind::Member, flag.name, value, {}, false};
             flagAt[bit] = entry;
             flagAt[bit].shortText = keptShortText(entry, true, true);
         }
-        otherText = keptShortText({kOtherWord.view(), EntryKind::Bits, {}, 0, {}, false}, true, false);
-        noneText = keptShortText({kBitsWord.view(), EntryKind::None, {}, 0, {}, false}, true, false);
+        otherText = keptShortText({kOtherWord, EntryKind::Bits, {}, 0, {}, false}, true, false);
+        noneText = keptShortText({kBitsWord, EntryKind::None, {}, 0, {}, false}, true, false);
         for (std::size_t i = 0; i < fields.size(); ++i) {
             const Field<E>& field = fields[i];
             const EntryKind kind = field.codes.empty() ? EntryKind::Bits : EntryKind::UnknownCode;
@@ -339,8 +330,9 @@ struct BitSetLayout {
     }
 };
 
-// The short text of a code type's value that is no member.
-inline constexpr PaddedWord kUnknownCodeText("unknown ");
+// The short text of a code type's value that is no member, before its number.
+const std::string_view kUnknownCodeText =
+    keptShortText({kNameLabel, EntryKind::UnknownCode, {}, 0, {}, false}, false, false);
 
 // Calls visit(entry) for each entry of the field view of `raw`, in order: the one reading of a value
 // by its fields, for the view that is kept and for the short view that is written at once. The
@@ -354,7 +346,7 @@ void visitFields(unsigned long long raw, Visit&& visit, bool withWholeName = tru
         if (const ByValue::Named* whole = memberNamed<E>(bits)) {
             visit(FieldEntry{kNameLabel, EntryKind::Member, whole->name(), bits, whole->shortText, false});
         } else {
-            visit(FieldEntry{kNameLabel, EntryKind::UnknownCode, {}, bits, kUnknownCodeText.view(), true});
+            visit(FieldEntry{kNameLabel, EntryKind::UnknownCode, {}, bits, kUnknownCodeText, true});
         }
     } else {
         const BitSetLayout<E>& layout = BitSetLayout<E>::get();
@@ -378,8 +370,8 @@ void visitFields(unsigned long long raw, Visit&& visit, bool withWholeName = tru
             add(layout.flagAt[static_cast<std::size_t>(__builtin_ctzll(set))]);
         }
         const auto other = static_cast<U>(outside & ~layout.flagBits);
-        if (other != 0) add({kOtherWord.view(), EntryKind::Bits, {}, other, layout.otherText, true});
-        if (!any) visit(FieldEntry{kBitsWord.view(), EntryKind::None, {}, 0, layout.noneText, false});
+        if (other != 0) add({kOtherWord, EntryKind::Bits, {}, other, layout.otherText, true});
+        if (!any) visit(FieldEntry{kBitsWord, EntryKind::None, {}, 0, layout.noneText, false});
         if (!withWholeName) return;
         if (const ByValue::Named* whole = memberNamed<E>(bits)) {
             visit(FieldEntry{kNameLabel, EntryKind::Member, whole->name(), bits, {}, false});
@@ -455,7 +447,7 @@ inline char* writeHex(char* out, unsigned long long bits) {
 class ShortViewWriter {
 public:
     explicit ShortViewWriter(char* to) : at_(to) {}
-    // An entry's short text (which has kPadding readable bytes after it: padded(), PaddedWord),
+    // An entry's short text (which has kPadding readable bytes after it: padded()),
     // and then its bits in hex when it has them.
     [[gnu::always_inline]] void addEntry(const FieldEntry& entry) {
         if (entry.shortText.empty()) return;
@@ -484,43 +476,26 @@ private:
 }  // namespace
 
 void appendEntryText(std::string& out, const FieldEntry& entry) {
-    switch (entry.kind) {
-        case EntryKind::Member:
-            out += entry.name;
-            return;
-        case EntryKind::UnknownCode:
-            out += kUnknownWord.view();
-            out += korvane::hardware::details::toHexString(entry.bits);
-            return;
-        case EntryKind::Bits:
-            out += korvane::hardware::details::toHexString(entry.bits);
-            return;
-        case EntryKind::None:
-            out += kNoneWord.view();
-            return;
-    }
+    out += shortTextOf(entry, false, true);
 }
 
 namespace {
 
-// The member a value is called by (see calledName), or nullptr.
-const ByValue::Named* calledMember(std::size_t type, unsigned long long bits) {
-    const ByValue::Named* named = nullptr;
-    withTypeAt(type, [&](auto tag) {
-        using E = typename decltype(tag)::type;
-        if constexpr (gfx::valueKind<E>() == gfx::ValueKind::BitSet) {
-            named = BitSetLayout<E>::get().wholes.find(static_cast<UnsignedBits<E>>(bits));
-        } else {
-            named = memberNamed<E>(static_cast<UnsignedBits<E>>(bits));
-        }
-    });
-    return named;
+// The member a value of E is called by (see calledName), or nullptr.
+template <typename E>
+[[gnu::always_inline]] inline const ByValue::Named* calledMember(unsigned long long bits) {
+    if constexpr (gfx::valueKind<E>() == gfx::ValueKind::BitSet) {
+        return BitSetLayout<E>::get().wholes.find(static_cast<UnsignedBits<E>>(bits));
+    } else {
+        return memberNamed<E>(static_cast<UnsignedBits<E>>(bits));
+    }
 }
 
 }  // namespace
 
 std::string_view calledName(std::size_t type, unsigned long long bits) {
-    const ByValue::Named* named = calledMember(type, bits);
+    const ByValue::Named* named = nullptr;
+    withTypeAt(type, [&](auto tag) { named = calledMember<typename decltype(tag)::type>(bits); });
     return named != nullptr ? named->name() : std::string_view();
 }
 
@@ -534,7 +509,7 @@ std::size_t shortViewRoom(std::size_t type) {
                 if constexpr (gfx::valueKind<E>() == gfx::ValueKind::BitSet) {
                     longest = BitSetLayout<E>::get().longestShortView();
                 } else {
-                    longest = std::max(membersByValue<E>().longest(), kUnknownCodeText.view().size() + kHexRoom + 1);
+                    longest = std::max(membersByValue<E>().longest(), kUnknownCodeText.size() + kHexRoom + 1);
                 }
                 // The last piece is copied in fixed moves of up to kPadding bytes.
                 room[i] = longest + kPadding;
@@ -556,7 +531,7 @@ char* writeShortView(char* to, std::size_t type, unsigned long long bits) {
     withTypeAt(type, [&](auto tag) {
         using E = typename decltype(tag)::type;
         if constexpr (gfx::valueKind<E>() == gfx::ValueKind::BitSet) {
-            if (const ByValue::Named* named = BitSetLayout<E>::get().wholes.find(static_cast<UnsignedBits<E>>(bits))) {
+            if (const ByValue::Named* named = calledMember<E>(bits)) {
                 text.addPadded(named->shortText);
                 return;
             }

@@ -126,7 +126,7 @@ Output::Output(int fd, std::string name)
 }
 
 void Output::flush() {
-    fastLimit_ = kBlock - kLongestMove;
+    fastLimit_ = kFastLimit;
     if (used_ == 0 && buffer_.empty()) return;
     int error = writeAll(fd_, block_.get(), used_);
     used_ = 0;
@@ -136,7 +136,7 @@ void Output::flush() {
 }
 
 void Output::writeSlowly(const char* data, std::size_t size) {
-    if (buffer_.empty()) fastLimit_ = kBlock - kLongestMove;
+    if (buffer_.empty()) fastLimit_ = kFastLimit;
     if (!buffer_.empty() && size < kBlock) {
         buffer_.append(data, size);
         wrote();

@@ -92,9 +92,10 @@ private:
     static constexpr std::size_t kBlock = 1 << 16;
     static constexpr std::size_t kMove = 32;
     static constexpr std::size_t kLongestMove = 4 * kMove;
-    // The most bytes in the block at which a fixed move still fits, or 0 while buffer_ may hold
-    // text.
-    std::size_t fastLimit_ = kBlock - kLongestMove;
+    // The most bytes in the block at which a fixed move still fits.
+    static constexpr std::size_t kFastLimit = kBlock - kLongestMove;
+    // kFastLimit, or 0 while buffer_ may hold text.
+    std::size_t fastLimit_ = kFastLimit;
     int fd_;
     std::string name_;
     std::unique_ptr<char[]> block_;
