@@ -27,9 +27,10 @@ expect "buffer-usage" fields --json buf
 expect "color-mode color-transform" list color
 expect "--field" annotate --f
 expect "--no-config" annotate --no
+expect "--hex" decode --h
 expect "--json --json-lines" encode --json
 expect "--json" types --j
-expect "--json --json-lines --line-buffered --field --no-config --help --version" --
+expect "--json --json-lines --line-buffered --field --hex --no-config --help --version" --
 expect "" encode transform FLIP
 expect "" annotate --field usage
 exit $((failures != 0))

@@ -423,10 +423,10 @@ class AnnotateReadsLogsAsTheyAreWritten(unittest.TestCase):
             os.makedirs(os.path.join(work, "gfxcommon"))
             os.rename(config, os.path.join(work, "gfxcommon", "config"))
             self.assertEqual(ran(env=dict(os.environ, XDG_CONFIG_HOME=work)).stdout, "audio.format=1 usage=3 [gfx: HLG]\n")
-            for text, refusal in [("--json\n", "line 1: '--json' is not --field=KEY=TYPE"),
-                                  ("--field=hdr=hdr\n--field=HDR=none\n", "line 2: '--field HDR=none': KEY 'HDR' was "
+            for text, refusal in [("--json\n", "line 1: '--json' is not --field=KEY=TYPE or --hex"),
+                                  ("--field=hdr=hdr\n--field=HDR=none\n", "line 2: '--field=HDR=none': KEY 'HDR' was "
                                                                            "given by an earlier --field"),
-                                  ("--field=hdr=frob\n", "line 1: '--field hdr=frob': 'frob' is no type")]:
+                                  ("--field=hdr=frob\n", "line 1: '--field=hdr=frob': 'frob' is no type")]:
                 with open(config, "w") as f:
                     f.write(text)
                 result = ran()

@@ -161,9 +161,9 @@ std::uint32_t hashBlock(std::uint64_t low, std::uint64_t high) {
     return static_cast<std::uint32_t>(((low * 0x9e3779b97f4a7c15ULL) ^ (high * 0xc2b2ae3d27d4eb4fULL)) >> 32);
 }
 
-template <typename E>
+template <typename E, gfx::Digits unprefixed>
 bool readAs(std::string_view token, unsigned long long& bits) {
-    const auto number = gfx::parseNumber<E>(token);
+    const auto number = gfx::parseNumber<E>(token, unprefixed);
     bits = number.bits;
     return static_cast<bool>(number);
 }
@@ -190,7 +190,9 @@ KeySet KeySet::withDefaultKeys() {
 
 std::string KeySet::addField(std::string_view keyEqualsType, Origin origin) {
     const std::size_t equals = keyEqualsType.find('=');
-    const std::string refusal = shown("--field " + std::string(keyEqualsType));
+    // Quoted as it was written: "--field KEY=TYPE" on the command line, "--field=KEY=TYPE" in the file.
+    const std::string refusal =
+        shown((origin == Origin::ConfigFile ? "--field=" : "--field ") + std::string(keyEqualsType));
     if (equals == std::string_view::npos) return refusal + " is not KEY=TYPE";
     if (entries_.size() >= kMaxKeys) return refusal + ": at most " + std::to_string(kMaxKeys) + " keys are allowed";
     const std::string_view key = keyEqualsType.substr(0, equals);
@@ -229,13 +231,7 @@ std::string KeySet::setKey(std::string_view key, std::string_view typeName, Orig
     entry.hash = hashBackwards(entry.normalized);
     entry.inBlock = name.size() <= entry.block.size() && name.find('.') == std::string::npos;
     if (entry.inBlock) std::memcpy(entry.block.data() + entry.block.size() - name.size(), name.data(), name.size());
-    if (type) {
-        withTypeAt(*type, [&](auto tag) {
-            using E = typename decltype(tag)::type;
-            entry.bitSet = gfx::valueKind<E>() == gfx::ValueKind::BitSet;
-            entry.read = readAs<E>;
-        });
-    }
+    bindReader(entry);
     for (Entry& existing : entries_) {
         if (existing.normalized != entry.normalized) continue;
         if (existing.origin == origin && origin != Origin::Default) {
@@ -246,6 +242,20 @@ std::string KeySet::setKey(std::string_view key, std::string_view typeName, Orig
     }
     entries_.push_back(std::move(entry));
     return {};
+}
+
+void KeySet::bindReader(Entry& entry) const {
+    if (!entry.type) return;
+    withTypeAt(*entry.type, [&](auto tag) {
+        using E = typename decltype(tag)::type;
+        entry.bitSet = gfx::valueKind<E>() == gfx::ValueKind::BitSet;
+        entry.read = unprefixed_ == gfx::Digits::Hex ? readAs<E, gfx::Digits::Hex> : readAs<E, gfx::Digits::Decimal>;
+    });
+}
+
+void KeySet::readUnprefixedAsHex() {
+    unprefixed_ = gfx::Digits::Hex;
+    for (Entry& entry : entries_) bindReader(entry);
 }
 
 void KeySet::keysChanged() {
@@ -750,6 +760,18 @@ std::string_view scanPathName(ScanPath path) {
     return {};
 }
 
+std::string scanPathRefusal() {
+    const char* const forced = std::getenv("GFXCOMMON_SIMD");
+    if (forced == nullptr || *forced == '\0') return {};
+    std::string names;
+    for (const ScanPath path : {ScanPath::Avx2, ScanPath::Sse2, ScanPath::Portable}) {
+        if (scanPathName(path) == forced) return {};
+        names += (names.empty() ? "" : ", ") + std::string(scanPathName(path));
+    }
+    return "GFXCOMMON_SIMD=" + shown(forced) + " names no scan path; it takes " + names +
+           " (a path the processor lacks gives way to the best it has)";
+}
+
 ScanPath scanPath() {
     static const ScanPath chosen = [] {
         if (const char* const forced = std::getenv("GFXCOMMON_SIMD")) {
@@ -861,8 +883,8 @@ void Annotator::annotate(Output& out, std::string_view line) {
     annotateInline(out, line);
 }
 
-std::size_t Annotator::safeCut(std::string_view text) {
-    for (std::size_t at = text.size(); at > 0; --at) {
+std::size_t Annotator::safeCut(std::string_view text, std::size_t from) {
+    for (std::size_t at = text.size(); at > from; --at) {
         const bool arrow = text[at - 1] == '>' && at >= 2 && text[at - 2] == '-';
         if (isCutAfter(text[at - 1]) && !arrow) return at;
     }

@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include <korvane/hardware/graphics/common/1.0/parse.h>
+
 #include "chars.h"
 #include "simd.h"
 
@@ -55,6 +57,8 @@ public:
     // kMaxKeyLength, or was given before from the same origin; an unknown TYPE. Not while an
     // Annotator reads the set.
     std::string addField(std::string_view keyEqualsType, Origin origin = Origin::CommandLine);
+    // Reads every number without a "0x" prefix as hex digits (--hex), for dumps that print bare hex.
+    void readUnprefixedAsHex();
     // The keys in force, in the order they were given (one that replaces another takes its place).
     const std::vector<Key>& keys() const { return keys_; }
 
@@ -93,6 +97,9 @@ private:
         return ((secondToLast_[last] >> before) & 1U) != 0;
     }
     std::string setKey(std::string_view key, std::string_view typeName, Origin origin);
+    // Sets the entry's number reader for its type and for how bare digits are read.
+    void bindReader(Entry& entry) const;
+    korvane::hardware::graphics::common::V1_0::Digits unprefixed_ = {};
     void keysChanged();
     // No key is longer than this in a log's spelling, as in a --field option's.
     static constexpr std::size_t kLongestWord = 2 * kMaxKeyLength;
@@ -205,9 +212,9 @@ public:
     static bool isCutAfter(char c) { return c == ',' || c == ';' || c == ')' || c == '}' || c == '>' || c == ']'; }
 
     // Where a line too long to hold may be cut into pieces annotated one by one with the same
-    // result: just after the last character that no key, value or annotation can span. Returns 0
-    // when there is no such place.
-    static std::size_t safeCut(std::string_view text);
+    // result: just after the last character at or after `from` that no key, value or annotation can
+    // span. Returns 0 when there is no such place there.
+    static std::size_t safeCut(std::string_view text, std::size_t from = 0);
 
     // The path this annotator scans with.
     ScanPath path() const { return path_; }

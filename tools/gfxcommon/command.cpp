@@ -42,6 +42,7 @@ enum Option : unsigned {
     kLineBuffered = 1u << 2,
     kField = 1u << 3,
     kNoConfig = 1u << 4,
+    kHex = 1u << 5,
 };
 
 // Each option, declared once: the parser, the refusals and --help read this table (and the commands'
@@ -61,9 +62,12 @@ constexpr OptionSpec kOptions[] = {
     {kField, "--field", "KEY=TYPE",
      "decode values of KEY as TYPE; KEY=none switches a key off (repeatable, each KEY once); it replaces the "
      "configuration file's choice for KEY"},
+    {kHex, "--hex", "",
+     "read every number without 0x as hex digits, as dumps print them (00000933 is 0x933, b00 is 0xb00); a '-' "
+     "sign is refused"},
     {kNoConfig, "--no-config", "",
      "ignore the configuration file: $GFXCOMMON_CONFIG, else $XDG_CONFIG_HOME/gfxcommon/config (~/.config/gfxcommon/"
-     "config), whose lines are --field=KEY=TYPE arguments, # comments and blank lines"},
+     "config), whose lines are --field=KEY=TYPE and --hex arguments, # comments and blank lines"},
 };
 
 // What is written of each result: text, the elements of one JSON array, or one JSON object per
@@ -195,6 +199,7 @@ struct Context {
     Output& out;
     std::unique_ptr<Presenter> presenter = nullptr;
     bool lineBuffered = false;
+    gfx::Digits unprefixed = gfx::Digits::Decimal;
     KeySet keys = KeySet::withDefaultKeys();
     int status = 0;
 
@@ -205,10 +210,11 @@ struct Context {
         writeError("gfxcommon: " + message + "\n");
         status = 2;
     }
-    // Flushes before a read that may wait, when someone reads the output as it comes.
-    std::function<void()> flushBeforeRead() {
-        return [this] {
-            if (out.live() || lineBuffered) out.flush();
+    // Flushes before a read when someone reads the output as it comes, and before every read that
+    // would wait: a failing output is then noticed while the input is slow, not blocks later.
+    std::function<void(bool)> flushBeforeRead() {
+        return [this](bool wouldWait) {
+            if (wouldWait || out.live() || lineBuffered) out.flush();
         };
     }
     void lineDone() {
@@ -336,7 +342,7 @@ public:
     // An argument: a number, '-' or a file.
     void argument(const std::string& argument) {
         if (argument != "-") {
-            const Reading number = readNumber(type_, argument);
+            const Reading number = readNumber(type_, argument, context_.unprefixed);
             if (number.bits) {
                 value(argument, *number.bits);
                 return;
@@ -353,7 +359,8 @@ public:
             }
         }
         const auto input =
-            openInput(context_, argument, readNumber(type_, argument).error + "; nor is it a file to read (");
+            openInput(context_, argument,
+                      readNumber(type_, argument, context_.unprefixed).error + "; nor is it a file to read (");
         if (input) lines(*input);
     }
 
@@ -384,14 +391,27 @@ private:
                 }
                 text = gfx::stripBlanks(text);
                 if (text.empty()) continue;
-                const auto number = gfx::parseNumber<E>(text);
+                const auto number = gfx::parseNumber<E>(text, context_.unprefixed);
                 if (!number) {
                     context_.refuse(input.name + ", line " + std::to_string(reader.lineNumber()) + ": " +
-                                    readNumber(type_, text).error);
-                } else if (plainTexts != nullptr) {
-                    appendTexts(context_.out.buffer(), text, valueOf<E>(number.bits));
-                } else {
-                    value(text, number.bits);
+                                    readNumber(type_, text, context_.unprefixed).error);
+                    context_.lineDone();
+                    continue;
+                }
+                // A result too large for memory (a line of millions of leading zeros) is refused as
+                // a line too long to hold: the lines after it are still decoded.
+                std::string& out = context_.out.buffer();
+                const std::size_t before = out.size();
+                try {
+                    if (plainTexts != nullptr) {
+                        appendTexts(out, text, valueOf<E>(number.bits));
+                    } else {
+                        value(text, number.bits);
+                    }
+                } catch (const std::bad_alloc&) {
+                    out.resize(before);
+                    context_.refuse(input.name + ", line " + std::to_string(reader.lineNumber()) + ": a line of " +
+                                    std::to_string(text.size()) + " bytes is too long to decode in memory");
                 }
                 context_.lineDone();
             }
@@ -495,13 +515,13 @@ int decodeFields(Context& context, const std::vector<std::string>& args) {
 
 constexpr Command kCommands[] = {
     {"decode", "TYPE VALUE|FILE|-...", "the single-value and flag-set texts of each value", 2, kAny,
-     kJson | kJsonLines | kLineBuffered, decodeTexts},
+     kJson | kJsonLines | kLineBuffered | kHex, decodeTexts},
     {"fields", "TYPE VALUE|FILE|-...", "each value by its fields: standard, transfer, range, CPU use, flags, name", 2,
-     kAny, kJson | kJsonLines | kLineBuffered, decodeFields},
+     kAny, kJson | kJsonLines | kLineBuffered | kHex, decodeFields},
     {"encode", "TYPE TEXT", "the value of a name, a number or a flag-set text such as \"FLIP_H | ROT_90 (0x5)\"", 2,
      kAny, kJson | kJsonLines, encodeCommand},
     {"annotate", "[FILE|-...]", "copy the files (or standard input) with the values of known keys decoded in place", 0,
-     kAny, kField | kNoConfig | kLineBuffered, annotateCommand},
+     kAny, kField | kNoConfig | kLineBuffered | kHex, annotateCommand},
     {"list", "TYPE", "the members of TYPE in declaration order, with their values", 1, 1, kJson, listCommand},
     {"types", "", "the package's types", 0, 0, kJson, typesCommand},
 };
@@ -802,32 +822,43 @@ std::string applyAnnotateConfig(KeySet& keys) {
     bool named = false;
     const auto path = annotateConfigPath(named);
     if (!path) return {};
-    std::FILE* const file = std::fopen(path->c_str(), "rb");
-    if (file == nullptr) {
+    const std::string file = "the configuration file " + shown(*path);
+    int fd = -1;
+    do {
+        fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
         // A file that the environment names must be there; the default one need not be.
         if (errno == ENOENT && !named) return {};
-        return "the configuration file " + shown(*path) + " cannot be read: " + std::strerror(errno);
+        return file + " cannot be read: " + std::strerror(errno);
     }
-    std::string text;
-    char block[4096];
-    for (std::size_t read; (read = std::fread(block, 1, sizeof block, file)) > 0;) text.append(block, read);
-    const bool failed = std::ferror(file) != 0;
-    static_cast<void>(std::fclose(file));  // read only: nothing to lose at close
-    if (failed) return "the configuration file " + shown(*path) + " cannot be read";
+    const OpenedInput input(fd, shown(*path));
+    struct stat status {};
+    if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) return file + " cannot be read: " + std::strerror(EISDIR);
     constexpr std::string_view kFieldArgument = "--field=";
-    std::size_t number = 0;
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t end = std::min(text.find('\n', at), text.size());
-        std::string_view line = std::string_view(text).substr(at, end - at);
-        at = end + 1;
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        line = gfx::stripBlanks(line);
-        if (line.empty() || line.front() == '#') continue;
-        std::string refusal = line.substr(0, kFieldArgument.size()) == kFieldArgument
-                                  ? keys.addField(line.substr(kFieldArgument.size()), KeySet::Origin::ConfigFile)
-                                  : shown(line) + " is not --field=KEY=TYPE, the one argument the file takes";
-        if (!refusal.empty()) return shown(*path) + " line " + std::to_string(number) + ": " + refusal;
+    constexpr std::string_view kHexArgument = "--hex";
+    // Read a line at a time, as annotate reads a log: a file of any size costs one line's memory.
+    LineReader reader(fd, file, nullptr, nullptr, LineReader::kPieceLimit);
+    LineReader::Line line{};
+    try {
+        while (reader.next(line)) {
+            if (line.unheld) return reader.tooLongToHold();
+            std::string_view text = line.text;
+            if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+            text = gfx::stripBlanks(text);
+            if (text.empty() || text.front() == '#') continue;
+            std::string refusal;
+            if (text == kHexArgument) {
+                keys.readUnprefixedAsHex();
+            } else if (text.substr(0, kFieldArgument.size()) == kFieldArgument) {
+                refusal = keys.addField(text.substr(kFieldArgument.size()), KeySet::Origin::ConfigFile);
+            } else {
+                refusal = shown(text) + " is not --field=KEY=TYPE or --hex, the arguments the file takes";
+            }
+            if (!refusal.empty()) return shown(*path) + " line " + std::to_string(reader.lineNumber()) + ": " + refusal;
+        }
+    } catch (const IoError& error) {
+        return std::string(error.what()).insert(file.size(), " cannot be read");
     }
     return {};
 }
@@ -899,7 +930,12 @@ int dispatch(int argc, char** argv, Context& context) {
         return usageError(std::string(command->name) + " does not take " + optionNames(given & ~command->options) +
                           "; it takes: " + optionNames(command->options));
     }
+    if ((given & kHex) != 0) {
+        context.unprefixed = gfx::Digits::Hex;
+        context.keys.readUnprefixedAsHex();
+    }
     if ((command->options & kField) != 0) {
+        if (const std::string refusal = scanPathRefusal(); !refusal.empty()) return usageError(refusal);
         if ((given & kNoConfig) == 0) {
             const std::string refusal = applyAnnotateConfig(context.keys);
             if (!refusal.empty()) return usageError(refusal);

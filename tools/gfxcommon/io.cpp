@@ -1,6 +1,7 @@
 #include "io.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -156,8 +157,14 @@ void Output::writeDirect(const char* data, std::size_t size) {
     if (error != 0) throw IoError(describeError(name_, error));
 }
 
-LineReader::LineReader(int fd, std::string name, std::function<void()> beforeRead, CutFinder cut)
-    : fd_(fd), name_(std::move(name)), beforeRead_(std::move(beforeRead)), cut_(cut), buffer_(kBlock) {
+LineReader::LineReader(int fd, std::string name, std::function<void(bool)> beforeRead, CutFinder cut,
+                       std::size_t holdLimit)
+    : fd_(fd),
+      name_(std::move(name)),
+      beforeRead_(std::move(beforeRead)),
+      cut_(cut),
+      holdLimit_(holdLimit),
+      buffer_(kBlock) {
     struct stat status {};
     if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
         regular_ = true;
@@ -174,6 +181,7 @@ bool LineReader::fill() {
     }
     if (end_ == buffer_.size()) {
         try {
+            if (buffer_.size() >= holdLimit_) throw std::bad_alloc();
             buffer_.grow();
         } catch (const std::bad_alloc&) {
             // What is held goes on as it is; the rest of the line follows it block by block.
@@ -181,7 +189,7 @@ bool LineReader::fill() {
             return true;
         }
     }
-    if (beforeRead_) beforeRead_();
+    if (beforeRead_) beforeRead_(wouldWait());
     for (;;) {
         const ssize_t got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
         if (got < 0) {
@@ -203,6 +211,17 @@ bool LineReader::fill() {
     }
 }
 
+bool LineReader::wouldWait() const {
+    // A regular file never makes a read wait; anything else may, when nothing has come yet.
+    if (regular_) return false;
+    pollfd input{fd_, POLLIN, 0};
+    int ready = 0;
+    do {
+        ready = ::poll(&input, 1, 0);
+    } while (ready < 0 && errno == EINTR);
+    return ready == 0;
+}
+
 void LineReader::take(std::size_t length, std::size_t skipped, Line& line, bool ended, bool complete) {
     line.text = std::string_view(buffer_.data() + start_, length);
     line.ended = ended;
@@ -216,6 +235,7 @@ void LineReader::take(std::size_t length, std::size_t skipped, Line& line, bool 
     if (ended || complete) unheld_ = unheldStarted_ = false;
     start_ += length + skipped;
     scanned_ = 0;
+    cutless_ = 0;
 }
 
 bool LineReader::next(Line& line) {
@@ -237,7 +257,10 @@ bool LineReader::next(Line& line) {
             return true;
         }
         if (cut_ != nullptr && scanned_ >= kPieceLimit) {
-            const std::size_t cut = cut_(std::string_view(buffer_.data() + start_, scanned_));
+            // Only the bytes read since the last search: a line with no cut place costs time in
+            // proportion to its length however small the reads are (a pipe gives 64 KiB at most).
+            const std::size_t cut = cut_(std::string_view(buffer_.data() + start_, scanned_), cutless_);
+            cutless_ = scanned_;
             if (cut > 0) {
                 take(cut, 0, line, false, false);
                 return true;

@@ -126,15 +126,20 @@ private:
     std::size_t size_;
 };
 
-// Lines of one input, read in blocks. `beforeRead` runs before each read that may block, so that a
-// live output has every result of the lines so far before the next line is waited for. `cut`, when
-// given, says where a line longer than the block limit may be cut into pieces (0: nowhere); without
-// it a line is held whole. A line that memory cannot hold, and that cannot be cut, comes as pieces
+// Lines of one input, read in blocks. `beforeRead` runs before each read, told whether the read
+// would wait for input that has not come yet, so that an output has every result of the lines so
+// far before the next line is waited for. `cut`, when given, says where a line longer than the
+// piece limit may be cut into pieces: just after the last cut place in its text at or after `from`
+// (0: none there); each byte is searched once. Without it a line is held whole, up to `holdLimit`
+// bytes. A line that memory (or the limit) cannot hold, and that cannot be cut, comes as pieces
 // marked `unheld`, in the order of its bytes, so that nothing is lost and the next lines are read.
 class LineReader {
 public:
-    using CutFinder = std::size_t (*)(std::string_view text);
-    LineReader(int fd, std::string name, std::function<void()> beforeRead, CutFinder cut = nullptr);
+    using CutFinder = std::size_t (*)(std::string_view text, std::size_t from);
+    // Lines longer than this are cut into pieces where `cut` allows.
+    static constexpr std::size_t kPieceLimit = 1 << 22;
+    LineReader(int fd, std::string name, std::function<void(bool wouldWait)> beforeRead, CutFinder cut = nullptr,
+               std::size_t holdLimit = ~std::size_t{0});
 
     struct Line {
         std::string_view text;  // without its '\n'
@@ -158,15 +163,18 @@ private:
     bool fill();
     void take(std::size_t length, std::size_t skipped, Line& line, bool ended, bool complete);
 
+    bool wouldWait() const;
+
     static constexpr std::size_t kBlock = 1 << 18;
-    static constexpr std::size_t kPieceLimit = 1 << 22;
     int fd_;
     std::string name_;
-    std::function<void()> beforeRead_;
+    std::function<void(bool)> beforeRead_;
     CutFinder cut_;
+    std::size_t holdLimit_;
     ReadBuffer buffer_;
-    std::size_t start_ = 0;    // first byte not yet returned
-    std::size_t scanned_ = 0;  // bytes from start_ known to hold no '\n'
+    std::size_t start_ = 0;     // first byte not yet returned
+    std::size_t scanned_ = 0;   // bytes from start_ known to hold no '\n'
+    std::size_t cutless_ = 0;   // bytes from start_ known to hold no cut place
     std::size_t end_ = 0;      // end of the bytes read
     bool eof_ = false;
     bool midLine_ = false;        // the last text returned did not end its line

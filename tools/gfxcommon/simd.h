@@ -9,6 +9,7 @@
 #ifndef KORVANE_GRAPHICS_COMMON_TOOLS_GFXCOMMON_SIMD_H
 #define KORVANE_GRAPHICS_COMMON_TOOLS_GFXCOMMON_SIMD_H
 
+#include <string>
 #include <string_view>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -35,6 +36,10 @@ std::string_view scanPathName(ScanPath path);
 
 // Whether this build and the processor can take `path`.
 bool canScanWith(ScanPath path);
+
+// "" when GFXCOMMON_SIMD is unset or empty or names a path; else the message that refuses its value,
+// with the values it takes.
+std::string scanPathRefusal();
 
 }  // namespace gfxcommon
 

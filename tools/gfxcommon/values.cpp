@@ -16,7 +16,21 @@ std::string typeNameOf(std::size_t type) {
     return std::string(typeAt(type).name);
 }
 
+// What to write instead of a decimal number with a leading zero ("010"): the same digits as hex, or
+// as decimal without the zeros.
+std::string leadingZeroError(std::string_view text) {
+    const std::string_view number = gfx::stripBlanks(text);
+    const bool negative = !number.empty() && number.front() == '-';
+    const std::string_view digits = number.substr(negative ? 1 : 0);
+    const std::size_t significant = std::min(digits.find_first_not_of('0'), digits.size() - 1);
+    const std::string decimal = (negative ? "-" : "") + std::string(digits.substr(significant));
+    return shown(text) + " starts with 0 but has no 0x: it may be hex without its prefix or C's octal, so it is not read; write " +
+           (negative ? "" : shown("0x" + std::string(digits)) + " for hex or ") + shown(decimal) +
+           " for decimal (--hex reads every number without 0x as hex)";
+}
+
 std::string numberError(std::size_t type, std::string_view text, gfx::ParseError error) {
+    if (error == gfx::ParseError::LeadingZero) return leadingZeroError(text);
     if (error == gfx::ParseError::OutOfRange) {
         return shown(text) + " is out of range for " + typeNameOf(type) + ": expected " + acceptedNumbers(type);
     }
@@ -70,6 +84,7 @@ Reading readTextOf(std::size_t type, std::string_view text) {
                                       toHexString(reading.bits, true) + ") outside its field"};
         case gfx::ParseError::NotANumber:
         case gfx::ParseError::OutOfRange:
+        case gfx::ParseError::LeadingZero:
         case gfx::ParseError::None:
             break;
     }
@@ -78,11 +93,11 @@ Reading readTextOf(std::size_t type, std::string_view text) {
 
 }  // namespace
 
-Reading readNumber(std::size_t type, std::string_view text) {
+Reading readNumber(std::size_t type, std::string_view text, gfx::Digits unprefixed) {
     Reading reading;
     withTypeAt(type, [&](auto tag) {
         using E = typename decltype(tag)::type;
-        const auto number = gfx::parseNumber<E>(text);
+        const auto number = gfx::parseNumber<E>(text, unprefixed);
         if (number) {
             reading.bits = number.bits;
         } else {

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include <korvane/hardware/graphics/common/1.0/parse.h>
+
 namespace gfxcommon {
 
 // A value read for a type: its bit pattern, widened to 64 bits, or the message that refuses it.
@@ -17,8 +19,9 @@ struct Reading {
     std::string error;
 };
 
-// A number of the type at `type` (parse.h's number rules).
-Reading readNumber(std::size_t type, std::string_view text);
+// A number of the type at `type` (parse.h's number rules; bare digits read as `unprefixed` says).
+Reading readNumber(std::size_t type, std::string_view text,
+                   korvane::hardware::graphics::common::V1_0::Digits unprefixed = {});
 
 // An encode TEXT: a member name, a number, or pieces joined by '|' with an optional echo
 // "(number)" that must match; a refusal names the piece and why.

@@ -11,6 +11,8 @@
 //   parseNumber<Dataspace>("-1");                  // bits 0xffffffff
 //   parseNumber<Hdr>("0x100000000").error;         // ParseError::OutOfRange
 //   parseNumber<BufferUsage>("0x133ULL").bits;     // 0x133: a C integer suffix is allowed
+//   parseNumber<Hdr>("010").error;                 // ParseError::LeadingZero: hex or C's octal?
+//   parseNumber<BufferUsage>("00000933", Digits::Hex).bits;  // 0x933: a dump's bare hex
 //   parseFlagSet<BufferUsage>("cpu_read unknown 0x1|CPU_WRITE_NEVER (0x1)");  // 1: a field view
 //   parseFlagSet<Dataspace>("Dataspace::V0_SRGB");  // 0x8810000: as a debugger names it
 //
@@ -18,9 +20,12 @@
 // space around them is ignored; "0x" or "0X" and hex digits are a bit pattern of the type's width,
 // with any number of leading zeros; decimal is an optional '-' and digits, from -2147483648 to
 // 4294967295 for the 32-bit types (above 2147483647 the bit pattern, as %u prints it) and from 0 to
-// 18446744073709551615 for BufferUsage. Either may end in a C integer suffix (u, l, ul, lu, ll,
-// ull, llu, in either case: "0x133u", "1ULL"), which changes nothing. Nothing else is a number, and
-// nothing is ever truncated.
+// 18446744073709551615 for BufferUsage. A decimal number of more than one digit never starts with
+// '0' ("010", "00000933" are refused as LeadingZero): it may be hex printed without its prefix, or
+// C's octal, and either reading could be wrong. Either may end in a C integer suffix (u, l, ul, lu,
+// ll, ull, llu, in either case: "0x133u", "1ULL"), which changes nothing. Nothing else is a number,
+// and nothing is ever truncated. With Digits::Hex, for dumps that print bare hex, a number without
+// the prefix is hex digits too ("00000933", "b00", "face"), and a '-' is refused.
 //
 // For every value v, parseFlagSet<T>(toString<T>(v)) == v and
 // parseValue<T>(toString(static_cast<T>(v))) == static_cast<T>(v).
@@ -53,6 +58,13 @@ enum class ParseError {
     UnmatchedParen,  // a ')' without its '(', or text after the echo
     EchoDisagrees,   // the echo is not the union of the pieces
     OutsideField,    // a field view's piece ("vendor 0x1") whose bits lie outside its field
+    LeadingZero,     // decimal digits after a '0' ("010"): hex without its prefix, or C's octal
+};
+
+// How the digits of a number without a "0x" prefix are read.
+enum class Digits {
+    Decimal,  // the number rules above
+    Hex,      // as hex digits, for dumps that print bare hex
 };
 
 // A number read by the number rules: its bit pattern, or why it was refused.
@@ -120,18 +132,15 @@ constexpr std::size_t integerSuffixLength(std::string_view text) {
 
 // The bit pattern of a number of E's width, read by the number rules above.
 template <typename E>
-[[nodiscard]] constexpr ParsedNumber<E> parseNumber(std::string_view text) {
+[[nodiscard]] constexpr ParsedNumber<E> parseNumber(std::string_view text, Digits unprefixed = Digits::Decimal) {
     using U = UnsignedBits<E>;
     constexpr bool wide = sizeof(U) == sizeof(unsigned long long);
     const auto refused = [](ParseError error) { return ParsedNumber<E>{0, error}; };
-    text = stripBlanks(text);
-    text.remove_suffix(detail::integerSuffixLength(text));
-    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        std::size_t at = 2;
+    // Hex digits from `at` to the end: every character must be a digit (a malformed number is never
+    // "out of range"), and the significant ones must fit.
+    const auto hexFrom = [&](std::size_t at) -> ParsedNumber<E> {
         if (at == text.size()) return refused(ParseError::NotANumber);
         while (at < text.size() && text[at] == '0') ++at;
-        // Every character must be a digit (a malformed number is never "out of range"), and the
-        // significant ones must fit.
         const std::size_t significant = text.size() - at;
         U bits = 0;
         for (; at < text.size(); ++at) {
@@ -141,10 +150,15 @@ template <typename E>
         }
         if (significant > sizeof(U) * 2) return refused(ParseError::OutOfRange);
         return {bits, ParseError::None};
-    }
+    };
+    text = stripBlanks(text);
+    text.remove_suffix(detail::integerSuffixLength(text));
+    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) return hexFrom(2);
+    if (unprefixed == Digits::Hex) return hexFrom(0);
     const bool negative = !text.empty() && text.front() == '-';
     std::size_t at = negative ? 1 : 0;
     if (at == text.size()) return refused(ParseError::NotANumber);
+    const bool leadingZero = text[at] == '0' && text.size() - at > 1;
     while (at < text.size() && text[at] == '0') ++at;
     // Up to 19 significant digits cannot overflow 64 bits; a 20th may, and more always do.
     constexpr std::size_t kSafeDigits = 19;
@@ -158,6 +172,7 @@ template <typename E>
         if (read == kSafeDigits) overflowed = magnitude > (~0ULL - digit) / 10;
         magnitude = magnitude * 10 + digit;
     }
+    if (leadingZero) return refused(ParseError::LeadingZero);
     if (overflowed || significant > kSafeDigits + 1) return refused(ParseError::OutOfRange);
     if constexpr (wide) {
         if (negative && magnitude != 0) return refused(ParseError::OutOfRange);
