@@ -202,7 +202,9 @@ class Annotate(unittest.TestCase):
         refusals = [
             (["--field", "ds=nonsense"], "'--field ds=nonsense': 'nonsense' is no type"),
             (["--field", "ds"], "'--field ds' is not KEY=TYPE"),
-            (["--field", "a b=hdr"], "KEY is not a word"),
+            (["--field", "a  b=hdr"], "KEY is not a word"),
+            (["--field", " a=hdr"], "KEY is not a word"),
+            (["--field", "a.b c=hdr"], "nor a phrase of such words without '.'"),
             (["--field", "a..b=hdr"], "KEY is not a word"),
             (["--field", "=hdr"], "KEY is not a word"),
             (["--field", "k" * 65 + "=hdr"], "KEY is 65 characters long; at most 64 are allowed"),
@@ -222,9 +224,10 @@ class Annotate(unittest.TestCase):
         # A dotted key switched off is not looked up again by its last part.
         self.assertEqual(annotate("audio.format=1 format=1\n", "--field", "audio.format=none"),
                          "audio.format=1 format=1 [gfx: RGBA_8888]\n")
-        # A key with a '.' is a whole word; the part after the last '.' still names the default key.
+        # A key with a '.' names the last parts of a path; the part after the last '.' still names the
+        # default key.
         self.assertEqual(annotate("a.b=1 x.a.b=2 b=3 layer.format=1\n", "--field", "a.b=hdr"),
-                         "a.b=1 [gfx: DOLBY_VISION] x.a.b=2 b=3 layer.format=1 [gfx: RGBA_8888]\n")
+                         "a.b=1 [gfx: DOLBY_VISION] x.a.b=2 [gfx: HDR10] b=3 layer.format=1 [gfx: RGBA_8888]\n")
         self.assertEqual(annotate("layer.format=1 format=1\n", "--field", "layer.format=hdr"),
                          "layer.format=1 [gfx: DOLBY_VISION] format=1 [gfx: RGBA_8888]\n")
 
@@ -417,8 +420,7 @@ class AnnotateReadsLogsAsTheyAreWritten(unittest.TestCase):
             self.assertEqual(ran().stdout, "audio.format=1 usage=3 [gfx: HLG]\n")
             self.assertEqual(ran("--field", "usage=bufferusage").stdout,
                              "audio.format=1 usage=3 [gfx: CPU_READ_OFTEN|CPU_WRITE_NEVER]\n")
-            self.assertEqual(ran("--no-config").stdout, "audio.format=1 [gfx: RGBA_8888] usage=3 "
-                                                        "[gfx: CPU_READ_OFTEN|CPU_WRITE_NEVER]\n")
+            self.assertEqual(ran("--no-config").stdout, "audio.format=1 usage=3 [gfx: CPU_READ_OFTEN|CPU_WRITE_NEVER]\n")
             # The default place, when the environment names no file.
             os.makedirs(os.path.join(work, "gfxcommon"))
             os.rename(config, os.path.join(work, "gfxcommon", "config"))

@@ -171,21 +171,35 @@ bool readAs(std::string_view token, unsigned long long& bits) {
 }  // namespace
 
 KeySet KeySet::withDefaultKeys() {
+    constexpr std::pair<std::string_view, std::string_view> kDefaults[] = {
+        {"format", "PixelFormat"}, {"pixelFormat", "PixelFormat"}, {"usage", "BufferUsage"},
+        {"bufferUsage", "BufferUsage"}, {"dataspace", "Dataspace"}, {"transform", "Transform"},
+        {"hdr", "Hdr"}, {"colorMode", "ColorMode"}, {"colorTransform", "ColorTransform"}};
     KeySet keys;
-    for (const auto& [key, type] :
-         std::initializer_list<std::pair<std::string_view, std::string_view>>{{"format", "PixelFormat"},
-                                                                              {"pixelFormat", "PixelFormat"},
-                                                                              {"usage", "BufferUsage"},
-                                                                              {"bufferUsage", "BufferUsage"},
-                                                                              {"dataspace", "Dataspace"},
-                                                                              {"transform", "Transform"},
-                                                                              {"hdr", "Hdr"},
-                                                                              {"colorMode", "ColorMode"},
-                                                                              {"colorTransform", "ColorTransform"}}) {
-        keys.setKey(key, type, Origin::Default);
+    for (const auto& [key, type] : kDefaults) keys.setKey(key, type, Origin::Default);
+    // Switched off: what is plainly something else, as the help says (switchedOffByDefault).
+    for (const std::string_view before : kPhraseWordsOffBeforeUsage) {
+        keys.setKey(std::string(before) + " usage", kNoType, Origin::Default);
+    }
+    for (const std::string_view domain : kOtherDomains) {
+        for (const auto& [key, type] : kDefaults) {
+            keys.setKey(std::string(domain) + "." + std::string(key), kNoType, Origin::Default);
+        }
     }
     keys.keysChanged();
     return keys;
+}
+
+std::string KeySet::switchedOffByDefault() {
+    std::string text;
+    for (const std::string_view before : kPhraseWordsOffBeforeUsage) {
+        text += (text.empty() ? "" : ", ") + std::string(before) + " usage";
+    }
+    text += ";";
+    for (std::size_t i = 0; i < std::size(kOtherDomains); ++i) {
+        text += (i == 0 ? " " : " and ") + std::string(kOtherDomains[i]) + ".KEY";
+    }
+    return text + " for each KEY above, after any path too (audio.format, stream.audio.usage, sound->format)";
 }
 
 std::string KeySet::addField(std::string_view keyEqualsType, Origin origin) {
@@ -200,17 +214,26 @@ std::string KeySet::addField(std::string_view keyEqualsType, Origin origin) {
         return refusal + ": KEY is " + std::to_string(key.size()) + " characters long; at most " +
                std::to_string(kMaxKeyLength) + " are allowed";
     }
-    const bool word = std::all_of(key.begin(), key.end(), [](char c) {
-        const unsigned char code = keyCode(c);
-        return code >= kFirstLetter || code == kIgnored || code == kDot;
-    });
-    std::string normalized = normalizedName(key);
-    const bool wellFormed = word && !normalized.empty() && normalized.front() != '.' && normalized.back() != '.' &&
-                            normalized.find("..") == std::string::npos;
+    // A word, or a phrase: words without '.' joined by single blanks.
+    const bool phrase = key.find(' ') != std::string_view::npos;
+    bool wellFormed = !key.empty();
+    for (std::size_t at = 0; wellFormed && at <= key.size();) {
+        const std::size_t blank = std::min(key.find(' ', at), key.size());
+        const std::string_view part = key.substr(at, blank - at);
+        const bool word = std::all_of(part.begin(), part.end(), [phrase](char c) {
+            const unsigned char code = keyCode(c);
+            return code >= kFirstLetter || code == kIgnored || (code == kDot && !phrase);
+        });
+        const std::string normalized = normalizedName(part);
+        wellFormed = word && !normalized.empty() && normalized.front() != '.' && normalized.back() != '.' &&
+                     normalized.find("..") == std::string::npos;
+        at = blank + 1;
+    }
     if (!wellFormed) {
         return refusal +
                ": KEY is not a word of letters, digits, '_', '-' and '.' (with a letter or digit on each "
-               "side of every '.', '_' and '-' not counting)";
+               "side of every '.', '_' and '-' not counting), nor a phrase of such words without '.' joined by "
+               "single blanks";
     }
     std::string message = setKey(key, keyEqualsType.substr(equals + 1), origin);
     if (message.empty()) {
@@ -229,7 +252,7 @@ std::string KeySet::setKey(std::string_view key, std::string_view typeName, Orig
     const std::string name = normalizedName(key);
     Entry entry{std::string(key), codesOf(name), 0, type, false, nullptr, origin, {}, false};
     entry.hash = hashBackwards(entry.normalized);
-    entry.inBlock = name.size() <= entry.block.size() && name.find('.') == std::string::npos;
+    entry.inBlock = name.size() <= entry.block.size() && name.find_first_of(". ") == std::string::npos;
     if (entry.inBlock) std::memcpy(entry.block.data() + entry.block.size() - name.size(), name.data(), name.size());
     bindReader(entry);
     for (Entry& existing : entries_) {
@@ -264,7 +287,8 @@ void KeySet::keysChanged() {
     slots_.assign(capacity, 0);
     blockSlots_.assign(capacity, 0);
     secondToLast_.fill(0);
-    hasPathKeys_ = false;
+    hasPhrases_ = false;
+    phraseWordEnds_.fill(false);
     keys_.clear();
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         const Entry& entry = entries_[i];
@@ -280,8 +304,16 @@ void KeySet::keysChanged() {
             while (blockSlots_[blockSlot] != 0) blockSlot = (blockSlot + 1) & (capacity - 1);
             blockSlots_[blockSlot] = static_cast<std::uint16_t>(i + 1);
         }
-        // A path key counts switched off too: it must be found whole before its last part is tried.
-        hasPathKeys_ = hasPathKeys_ || entry.normalized.find(static_cast<char>(kDot)) != std::string::npos;
+        // A phrase counts switched off too: it is more specific than its last word. The bytes that
+        // may end a word before a phrase's last one are kept, to pass most words after a blank at once.
+        for (std::size_t at = 1; at < entry.normalized.size(); ++at) {
+            if (entry.normalized[at] != static_cast<char>(kStop)) continue;
+            hasPhrases_ = true;
+            const auto& bytes = kBytesOfCode.of[static_cast<unsigned char>(entry.normalized[at - 1])];
+            for (unsigned c = 0; c < 256; ++c) {
+                if (((bytes[c / 64] >> (c % 64)) & 1U) != 0) phraseWordEnds_[c] = true;
+            }
+        }
         if (!entry.type) continue;
         keys_.push_back({entry.name, *entry.type});
         const std::size_t size = entry.normalized.size();
@@ -392,42 +424,93 @@ const KeySet::Entry* KeySet::findBlock(std::uint64_t low, std::uint64_t high) co
     });
 }
 
-// keyEndingAt for a word that holds a '_', a '-' or a path: its codes are gathered into a buffer,
-// from its end, without what names ignore and with '.' for each path separator.
+// keyEndingAt for a word that holds a '_', a '-' or a path: the longest run of its last parts that
+// names a key (switched off or not), spelled with its path separators (a path key, layer.format) or
+// without them (a key spelled whole: color.transform is colortransform). Its codes are gathered
+// from its end both ways, without what names ignore.
 const KeySet::Entry* KeySet::keyWithMarksEndingAt(std::string_view line, std::size_t end) const {
     const std::size_t stop = end > kLongestWord ? end - kLongestWord : 0;
-    unsigned char buffer[kLongestWord];
-    std::size_t length = 0;
-    std::uint32_t hash = kHashSeed;
-    const auto lookUp = [&] {
-        const unsigned char* const codes = buffer + kLongestWord - length;
-        return find(length, hash,
+    struct Spelling {
+        unsigned char codes[kLongestWord];
+        std::size_t length = 0;
+        std::uint32_t hash = kHashSeed;
+        void prepend(unsigned char code) {
+            codes[kLongestWord - 1 - length++] = code;
+            hash = mix(hash, code);
+        }
+    };
+    Spelling dotted;
+    Spelling joined;
+    const Entry* longest = nullptr;
+    const auto lookUp = [this](const Spelling& spelling) {
+        const unsigned char* const codes = spelling.codes + kLongestWord - spelling.length;
+        return find(spelling.length, spelling.hash,
                     [codes](const std::string& key) { return std::memcmp(codes, key.data(), key.size()) == 0; });
     };
-    const Entry* tail = nullptr;
-    bool tailRead = false;
+    const auto lookUpRun = [&] {
+        const Entry* found = lookUp(dotted);
+        if (found == nullptr && joined.length != dotted.length) found = lookUp(joined);
+        if (found != nullptr) longest = found;
+    };
+    // Whether the byte before `at` goes on with the word: a letter, a digit, a mark, or a path's.
+    const auto inWord = [&](std::size_t at) {
+        const unsigned char code = keyCode(line[at - 1]);
+        return code >= kFirstLetter || code == kIgnored || code == kDot ||
+               (code == kGreater && at >= 2 && line[at - 2] == '-') || (code == kColon && at >= 2 && line[at - 2] == ':');
+    };
     std::size_t at = end;
-    for (; at > 0; --at) {
-        if (at == stop) return tail;
+    for (; at > stop && inWord(at); --at) {
         const unsigned char code = keyCode(line[at - 1]);
         if (code == kIgnored) continue;
         if (code < kFirstLetter) {
-            const bool path = code == kDot || (code == kGreater && at >= 2 && line[at - 2] == '-') ||
-                              (code == kColon && at >= 2 && line[at - 2] == ':');
-            if (!path) break;
-            if (!tailRead) {
-                tail = lookUp();
-                tailRead = true;
-                if (!hasPathKeys_) return tail;
-            }
+            lookUpRun();
             if (code != kDot) --at;
+            dotted.prepend(kDot);
+            continue;
         }
-        const unsigned char read = code >= kFirstLetter ? code : static_cast<unsigned char>(kDot);
-        buffer[kLongestWord - 1 - length++] = read;
-        hash = mix(hash, read);
+        dotted.prepend(code);
+        joined.prepend(code);
     }
-    const Entry* whole = lookUp();
-    return whole != nullptr ? whole : tail;
+    // A word longer than a key is spelled names a key only by the parts read so far.
+    if (at > 0 && at == stop && inWord(at)) return longest;
+    lookUpRun();
+    return longest;
+}
+
+// The key named by a phrase that ends at `end` (words joined by single blanks, cpu usage), the
+// longest there is; else `word`, the key that the last word names.
+const KeySet::Entry* KeySet::phraseEndingAt(std::string_view line, std::size_t end, const Entry* word) const {
+    const std::size_t stop = end > kMaxKeyLength ? end - kMaxKeyLength : 0;
+    unsigned char buffer[kMaxKeyLength];
+    std::size_t length = 0;
+    std::uint32_t hash = kHashSeed;
+    const Entry* longest = word;
+    std::size_t at = end;
+    for (bool first = true;; first = false) {
+        const std::size_t wordEnd = at;
+        for (; at > stop; --at) {
+            const unsigned char code = keyCode(line[at - 1]);
+            if (code == kIgnored) continue;
+            if (code < kFirstLetter) break;
+            buffer[kMaxKeyLength - 1 - length++] = code;
+            hash = mix(hash, code);
+        }
+        if (at == wordEnd) return longest;
+        if (at > 0 && at == stop) return longest;
+        if (!first) {
+            const unsigned char* const codes = buffer + kMaxKeyLength - length;
+            const Entry* const found = find(length, hash, [codes](const std::string& key) {
+                return std::memcmp(codes, key.data(), key.size()) == 0;
+            });
+            if (found != nullptr) longest = found;
+        }
+        // Another word before this one, after a single blank.
+        if (at < 2 || line[at - 1] != ' ' || !phraseWordEnds_[static_cast<unsigned char>(line[at - 2])]) return longest;
+        if (length == kMaxKeyLength) return longest;
+        --at;
+        buffer[kMaxKeyLength - 1 - length++] = kStop;
+        hash = mix(hash, kStop);
+    }
 }
 
 [[gnu::always_inline]] inline bool Annotator::spanValueAt(std::string_view line, std::size_t separator,
@@ -462,8 +545,12 @@ const KeySet::Entry* KeySet::keyWithMarksEndingAt(std::string_view line, std::si
         }
         const std::size_t end = separator + tokenEnd;
         const char ending = data[end];
+        // Not plain: a word that may end a phrase, or a value that a '|' may join after blanks.
+        const bool joinAfterBlank = isBlank(ending) && end + 1 < line.size() &&
+                                    (line[end + 1] == '|' || isBlank(line[end + 1]));
         if ((wordStart & 15U) != 0 && tokenEnd > 1 && keyCode(data[separator - 17 + wordStart]) == kStop &&
-            kPlainTokenEnds.of[static_cast<unsigned char>(ending)]) {
+            kPlainTokenEnds.of[static_cast<unsigned char>(ending)] && !joinAfterBlank &&
+            !keys_->mayEndPhrase(line, separator - 16 + wordStart)) {
             const __m128i beforeWord = firstBytes(wordStart);
             const __m128i word = _mm_andnot_si128(beforeWord, before);
             const __m128i folded = _mm_xor_si128(_mm_xor_si128(word, more), _mm_shuffle_epi32(token, 0x4e));
@@ -558,6 +645,7 @@ bool Annotator::readValue(std::string_view line, std::size_t separator, Candidat
     if (keyEnd > 0 && isQuote(line[keyEnd - 1])) --keyEnd;
     // A key found switched off (--field KEY=none) names no value, and stops the lookup of its last part.
     const Entry* key = keys_->keyEndingAt(line, keyEnd);
+    if (keys_->hasPhrases_) key = keys_->phraseEndingAt(line, keyEnd, key);
     if (key == nullptr || !key->type) return false;
     // Forwards: blanks, an optional opening quote, the token, its closing quote.
     std::size_t start = separator + 1;
@@ -567,14 +655,25 @@ bool Annotator::readValue(std::string_view line, std::size_t separator, Candidat
     std::size_t end = tokenEnd(line, start);
     candidate.text = {};
     if (end == start || !readToken(*key, line, start, end, candidate)) return false;
-    // A bit set's numbers joined by '|' are one value; a piece that is no number ends it.
-    while (key->bitSet && end < line.size() && line[end] == '|') {
-        const std::size_t pieceEnd = tokenEnd(line, end + 1);
+    // A bit set's numbers joined by '|', with blanks around it or not, are one value, labelled whole
+    // or not at all: a piece that joins what cannot be read (a name, "0x", "1.5") leaves the value
+    // unlabelled, while a key and its value, or nothing that could be a piece, ends it.
+    for (std::size_t bar = end; key->bitSet; end = bar) {
+        while (bar < line.size() && isBlank(line[bar])) ++bar;
+        if (bar >= line.size() || line[bar] != '|') break;
+        std::size_t pieceStart = bar + 1;
+        while (pieceStart < line.size() && isBlank(line[pieceStart])) ++pieceStart;
+        const std::size_t pieceEnd = tokenEnd(line, pieceStart);
+        const std::string_view piece = line.substr(pieceStart, pieceEnd - pieceStart);
         unsigned long long more = 0;
-        if (pieceEnd == end + 1 || !key->read(line.substr(end + 1, pieceEnd - end - 1), more)) break;
-        candidate.bits |= more;
-        candidate.text = {};
-        end = pieceEnd;
+        if (!piece.empty() && key->read(piece, more)) {
+            candidate.bits |= more;
+            candidate.text = {};
+            bar = pieceEnd;
+            continue;
+        }
+        if (joinsUnreadablePiece(line, pieceStart, pieceEnd)) return false;
+        break;
     }
     if (quote != 0) {
         if (end >= line.size() || line[end] != quote) return false;
@@ -584,6 +683,24 @@ bool Annotator::readValue(std::string_view line, std::size_t separator, Candidat
     candidate.type = *key->type;
     candidate.annotated = annotatedAt(line, end);
     return true;
+}
+
+bool Annotator::joinsUnreadablePiece(std::string_view line, std::size_t start, std::size_t end) {
+    if (start == end) return false;
+    // A key: the piece holds a separator, or one follows it past blanks.
+    const std::string_view piece = line.substr(start, end - start);
+    if (piece.find_first_of("=:") != std::string_view::npos) return false;
+    std::size_t after = end;
+    while (after < line.size() && isBlank(line[after])) ++after;
+    if (after < line.size() && (line[after] == '=' || line[after] == ':')) return false;
+    // A number that cannot be read, or a name of a member or flag (capitals, digits and '_').
+    const char first = piece.front();
+    if ((first >= '0' && first <= '9') || first == '-') return true;
+    const bool word = std::all_of(piece.begin(), piece.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    });
+    const bool capitals = std::none_of(piece.begin(), piece.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    return word && (capitals || piece.find('_') != std::string_view::npos);
 }
 
 bool KeySet::mayEndKeyAfterMarks(std::string_view line, std::size_t separator) const {

@@ -48,6 +48,14 @@ public:
     static constexpr std::string_view kNoType = "none";
 
     static KeySet withDefaultKeys();
+    // The words that make "WORD usage" plainly no buffer's usage (cpu usage: 35), and the domains
+    // whose paths are plainly no graphics value (audio.format): switched off by default.
+    static constexpr std::string_view kPhraseWordsOffBeforeUsage[] = {"cpu",  "gpu",     "memory",  "mem",
+                                                                      "disk", "swap",    "heap",    "network",
+                                                                      "battery", "power"};
+    static constexpr std::string_view kOtherDomains[] = {"audio", "sound"};
+    // What the default keys switch off, for the help: "cpu usage, ...; a key in a path under audio ...".
+    static std::string switchedOffByDefault();
     // Where a --field choice comes from: the configuration file's are applied first, and a choice
     // of the command line replaces one of the file for the same key.
     enum class Origin { Default, ConfigFile, CommandLine };
@@ -108,6 +116,13 @@ private:
     const Entry* find(std::size_t length, std::uint32_t hash, Spells&& spells) const;
     const Entry* keyEndingAt(std::string_view line, std::size_t end) const;
     const Entry* keyWithMarksEndingAt(std::string_view line, std::size_t end) const;
+    const Entry* phraseEndingAt(std::string_view line, std::size_t end, const Entry* word) const;
+    // Whether a phrase may end with the word that starts at `start`: a blank before it, after a byte
+    // that ends a word of some phrase.
+    bool mayEndPhrase(std::string_view line, std::size_t start) const {
+        return hasPhrases_ && start >= 2 && line[start - 1] == ' ' &&
+               phraseWordEnds_[static_cast<unsigned char>(line[start - 2])];
+    }
     // The key named by a word of letters and digits alone, given as a block (see Entry::block).
     const Entry* findBlock(std::uint64_t low, std::uint64_t high) const;
     // Whether some key in force ends in a digit.
@@ -117,7 +132,8 @@ private:
     std::vector<Entry> entries_;             // every key given, switched-off ones included
     std::vector<std::uint16_t> slots_;       // open addressing over entries_: index + 1, 0 for empty
     std::vector<std::uint16_t> blockSlots_;  // the same over the entries in block form
-    bool hasPathKeys_ = false;               // some key holds a '.'
+    bool hasPhrases_ = false;                // some key is words joined by blanks
+    std::array<bool, 256> phraseWordEnds_{};  // the bytes that end a word before a phrase's last
     // Each byte's code as a key reads it (annotate.cpp).
     static const unsigned char* const keyCodes_;
     // For each letter's code, the set of codes that may stand before it at the end of a key.
@@ -271,6 +287,9 @@ private:
     bool spanValueAt(std::string_view line, std::size_t separator, Candidate& candidate, bool plainSpans);
     // valueAt for any span, read key and token as they stand.
     bool readValue(std::string_view line, std::size_t separator, Candidate& candidate);
+    // Whether the piece from `start` to `end` after a bit set's '|' is one the value cannot be
+    // labelled without: a number that cannot be read or a name, rather than a key or other text.
+    static bool joinsUnreadablePiece(std::string_view line, std::size_t start, std::size_t end);
     // The scan of forEachValue and annotate, reading each separator's value with valueAt.
     template <typename Found, typename ValueAt>
     [[gnu::always_inline]] void scanValues(std::string_view line, Found& found, ValueAt&& valueAt);

@@ -586,6 +586,7 @@ struct Help {
     std::vector<Entry> commands;
     std::vector<std::string> paragraphs;
     std::string keysHead;  // "annotate keys:" and the keys
+    std::string keysOff;   // what the default keys switch off
     std::string keys;      // how a key and its value are read
     std::vector<Entry> options;
     std::string exitStatus;
@@ -603,24 +604,32 @@ Help help() {
         "them is ignored; 0x or 0X and hex digits are a bit pattern of the type's width (leading zeros\n"
         "allowed); decimal is an optional '-' and digits, from -2147483648 to 4294967295 for the\n"
         "32-bit types (above 2147483647: the bit pattern, as %u prints it), from 0 to\n"
-        "18446744073709551615 for BufferUsage; either may end in a C integer suffix (u, l, ul, ll,\n"
-        "ull, in either case and order). Anything else is refused, never truncated.",
+        "18446744073709551615 for BufferUsage, and never starts with 0 but for 0 itself (010 and\n"
+        "00000933 may be hex without 0x or C's octal: --hex reads them as hex); either may end in a C\n"
+        "integer suffix (u, l, ul, ll, ull, in either case and order). Anything else is refused,\n"
+        "never truncated.",
     };
     help.keysHead = "annotate keys:";
     const KeySet defaults = KeySet::withDefaultKeys();
     for (const KeySet::Key& key : defaults.keys()) {
         help.keysHead += " " + key.name + "=" + std::string(typeAt(key.type).name);
     }
+    help.keysOff = "switched off: " + KeySet::switchedOffByDefault() +
+                   "; --field 'gpu usage=bufferusage' turns one back on";
     help.keys =
-        "A key is the whole word before '=' or ':' (letters, digits, '_', '-', '.', '->', '::'),\n"
-        "optionally quoted, with spaces or tabs around the separator. It names a key when the word,\n"
-        "or its part after the last '.', '->' or '::', equals the key ignoring case, '_' and '-'\n"
-        "(color_mode, layer.format, buf->usage; not my-usage); a word of more than 128 characters names\n"
-        "no key but by its last part. Its value is the whole token after\n"
-        "it, optionally quoted, ending at white space, one of , ; ) ] } | > & or a quote, or the end\n"
-        "of the line; numbers joined by '|' are one value of a bit-set type. After each value that\n"
-        "reads as a number annotate inserts \" [gfx: TEXT]\": the name of the member that stands\n"
-        "for the whole value, or else the short field view. Strip them with\n"
+        "A key is the whole word before '=' or ':' (letters, digits, '_', '-', '.', '->', '::'), or a\n"
+        "phrase of such words without '.' joined by single blanks (cpu usage), optionally quoted, with\n"
+        "spaces or tabs around the separator. A word names a key when the longest run of its last\n"
+        "parts after '.', '->' or '::' that names one, spelled with the separators or without them,\n"
+        "equals the key ignoring case, '_' and '-' (color_mode, layer.format, buf->usage,\n"
+        "color.transform as colorTransform; not my-usage); a KEY with '.' also matches its parts joined\n"
+        "by '->' or '::'; a phrase that names a key wins over its last word; a word of more than 128\n"
+        "characters names no key but by its last parts. Its value is the whole token after it,\n"
+        "optionally quoted, ending at white space, one of , ; ) ] } | > & or a quote, or the end of the\n"
+        "line; numbers joined by '|', with blanks around it or not, are one value of a bit-set type,\n"
+        "and a value joined to a name or to a number that cannot be read gets no label. After each\n"
+        "value that reads as a number annotate inserts \" [gfx: TEXT]\": the name of the member that\n"
+        "stands for the whole value, or else the short field view. Strip them with\n"
         "sed 's/ \\[gfx: [^]]*\\]//g'; annotating again adds nothing.";
     for (const OptionSpec& option : kOptions) {
         std::string head(option.name);
@@ -649,7 +658,7 @@ std::string usage() {
         out += "  " + command.head + std::string(width + 3 - command.head.size(), ' ') + command.text + "\n";
     }
     for (const std::string& paragraph : text.paragraphs) out += "\n" + paragraph + "\n";
-    out += "\n" + text.keysHead + "\n  ";
+    out += "\n" + text.keysHead + "\n  " + wrapped(text.keysOff, 2, kWidth) + "\n  ";
     for (const char c : text.keys) out += c == '\n' ? std::string("\n  ") : std::string(1, c);
     out += "\n\noptions:\n";
     constexpr std::size_t kHelpColumn = 22;
@@ -708,7 +717,8 @@ std::string manualPage() {
     }
     out += ".SH DESCRIPTION\n";
     for (const std::string& paragraph : text.paragraphs) out += ".PP\n" + roff(paragraph) + "\n";
-    out += ".SH ANNOTATE KEYS\n" + roff(text.keysHead) + "\n.PP\n" + roff(text.keys) + "\n.SH OPTIONS\n";
+    out += ".SH ANNOTATE KEYS\n" + roff(text.keysHead) + "\n.PP\n" + roff(text.keysOff) + "\n.PP\n" + roff(text.keys) +
+           "\n.SH OPTIONS\n";
     for (const Help::Entry& option : text.options) {
         out += ".TP\n.B " + roff(option.head) + "\n" + roff(option.text) + "\n";
     }
@@ -747,7 +757,8 @@ std::string markdownReference() {
     const Help text = help();
     std::string out = "### Commands\n\n" + markdownTable("command", text.commands) + "\n### Values\n\n";
     for (const std::string& paragraph : text.paragraphs) out += markdown(paragraph, false) + "\n\n";
-    out += "### Annotate keys\n\n`" + markdown(text.keysHead, false) + "`\n\n" + markdown(text.keys, false) +
+    out += "### Annotate keys\n\n`" + markdown(text.keysHead, false) + "`\n\n" + markdown(text.keysOff, false) +
+           "\n\n" + markdown(text.keys, false) +
            "\n\n### Options\n\n" + markdownTable("option", text.options) + "\n### Exit status\n\n" +
            markdown(text.exitStatus, false) + "\n";
     return out;
