@@ -223,11 +223,19 @@ KGC_WEB_EXPORT const char* kgc_field_bits(int type, int field, const char* text,
     return result.c_str();
 }
 
-KGC_WEB_EXPORT void kgc_annotate(const char* log, std::size_t size) {
-    // The page runs on one thread: one key set, read only, and one annotator whose caches serve
-    // every log pasted in.
-    static const gfxcommon::KeySet keys = gfxcommon::KeySet::withDefaultKeys();
-    static gfxcommon::Annotator annotator(keys);
+KGC_WEB_EXPORT void kgc_annotate(const char* log, std::size_t size, int hex) {
+    // The page runs on one thread: a key set, read only, for numbers as the rules read them and one
+    // for bare hex (the page's switch, as --hex), each with one annotator whose caches serve every
+    // log pasted in.
+    static const gfxcommon::KeySet decimalKeys = gfxcommon::KeySet::withDefaultKeys();
+    static const gfxcommon::KeySet hexKeys = [] {
+        gfxcommon::KeySet keys = gfxcommon::KeySet::withDefaultKeys();
+        keys.readUnprefixedAsHex();
+        return keys;
+    }();
+    static gfxcommon::Annotator decimalAnnotator(decimalKeys);
+    static gfxcommon::Annotator hexAnnotator(hexKeys);
+    gfxcommon::Annotator& annotator = hex != 0 ? hexAnnotator : decimalAnnotator;
     struct Recording {
         std::string& text;
         std::vector<std::uint32_t>& spans;

@@ -206,7 +206,8 @@ _stub("READ_SIZE: int")
 _LINES = (str, bytes, bytearray, memoryview)
 
 
-def annotate(source, fields: Optional[collections.abc.Mapping] = None, out=None, config: bool = False):
+def annotate(source, fields: Optional[collections.abc.Mapping] = None, out=None, config: bool = False,
+             hex: bool = False):
     """The log annotated as gfxcommon annotate writes it: after each value of a known key,
     " [gfx: TEXT]". `fields` maps keys to type names (or "none"), as --field KEY=TYPE does.
 
@@ -218,17 +219,19 @@ def annotate(source, fields: Optional[collections.abc.Mapping] = None, out=None,
     `gfxcommon annotate log`. Every byte reaches `out` or an exception is raised: a short write is
     written on, a write that takes nothing (None) raises BlockingIOError. With config=True the
     command's configuration file (GFXCOMMON_CONFIG, else $XDG_CONFIG_HOME/gfxcommon/config) is read
-    first, as gfxcommon annotate reads it, and `fields` replaces its choices."""
+    first, as gfxcommon annotate reads it, and `fields` replaces its choices. With hex=True every
+    number without 0x is read as hex digits, as gfxcommon annotate --hex reads a dump of bare hex."""
     if fields is None:
         fields = {}
     if not isinstance(fields, collections.abc.Mapping):
         raise TypeError(f"fields= maps keys to type names, as a dict does, not a {type(fields).__name__}")
     choices = {_choice_text(key, "key"): _choice_text(value, "type") for key, value in fields.items()}
-    if not isinstance(config, bool):
-        raise TypeError(f"config= is True or False, not {type(config).__name__}")
-    line_annotator = _native.LineAnnotator(choices, config)  # refuses bad choices before anything is read
+    for name, flag in (("config", config), ("hex", hex)):
+        if not isinstance(flag, bool):
+            raise TypeError(f"{name}= is True or False, not {type(flag).__name__}")
+    line_annotator = _native.LineAnnotator(choices, config, hex)  # refuses bad choices before anything is read
     if hasattr(source, "read"):
-        return _annotate_file(source, choices, out, config)
+        return _annotate_file(source, choices, out, config, hex)
     if out is not None:
         raise TypeError("out= takes the annotation of a file (anything with read())")
     if isinstance(source, _LINES):
@@ -243,19 +246,19 @@ def annotate(source, fields: Optional[collections.abc.Mapping] = None, out=None,
 
 _stub("""
 @overload
-def annotate(source: str, fields: Optional[Mapping[str, str]] = ..., *, config: bool = ...) -> str: ...
+def annotate(source: str, fields: Optional[Mapping[str, str]] = ..., *, config: bool = ..., hex: bool = ...) -> str: ...
 @overload
 def annotate(source: Union[bytes, bytearray, memoryview, BinaryIO], fields: Optional[Mapping[str, str]] = ...,
-             out: None = ..., config: bool = ...) -> bytes: ...
+             out: None = ..., config: bool = ..., hex: bool = ...) -> bytes: ...
 @overload
-def annotate(source: TextIO, fields: Optional[Mapping[str, str]] = ..., out: None = ..., config: bool = ...) -> str: ...
+def annotate(source: TextIO, fields: Optional[Mapping[str, str]] = ..., out: None = ..., config: bool = ..., hex: bool = ...) -> str: ...
 @overload
 def annotate(source: Union[BinaryIO, TextIO], fields: Optional[Mapping[str, str]] = ..., *,
-             out: Union[BinaryIO, TextIO], config: bool = ...) -> None: ...
+             out: Union[BinaryIO, TextIO], config: bool = ..., hex: bool = ...) -> None: ...
 @overload
-def annotate(source: Iterable[str], fields: Optional[Mapping[str, str]] = ..., *, config: bool = ...) -> Iterator[str]: ...
+def annotate(source: Iterable[str], fields: Optional[Mapping[str, str]] = ..., *, config: bool = ..., hex: bool = ...) -> Iterator[str]: ...
 @overload
-def annotate(source: Iterable[bytes], fields: Optional[Mapping[str, str]] = ..., *, config: bool = ...) -> Iterator[bytes]: ...
+def annotate(source: Iterable[bytes], fields: Optional[Mapping[str, str]] = ..., *, config: bool = ..., hex: bool = ...) -> Iterator[bytes]: ...
 """)
 
 
@@ -278,8 +281,8 @@ def _annotate_lines(lines: Iterator, annotator) -> Iterator:
         yield _annotate_line(line, annotator)
 
 
-def _annotate_file(source, choices, out, config):
-    stream = _native.StreamAnnotator(choices, config)
+def _annotate_file(source, choices, out, config, hex):
+    stream = _native.StreamAnnotator(choices, config, hex)
     text = None  # whether the file gives str (a text file) or bytes; known at its first block
     pieces = []
     emit = pieces.append if out is None else (lambda piece: _write_all(out, piece))

@@ -165,10 +165,11 @@ unsigned long long parse(py::handle made, const py::bytes& given) {
     return *reading.bits;
 }
 
-// The default keys and the --field choices, as the command makes them: one key set and one
-// annotator per call, so that calls from several threads share nothing.
-gfxcommon::KeySet keysWith(const std::map<std::string, std::string>& choices, bool config) {
+// The default keys and the --field choices, as the command makes them (and --hex when `hex` is
+// set): one key set and one annotator per call, so that calls from several threads share nothing.
+gfxcommon::KeySet keysWith(const std::map<std::string, std::string>& choices, bool config, bool hex) {
     gfxcommon::KeySet keys = gfxcommon::KeySet::withDefaultKeys();
+    if (hex) keys.readUnprefixedAsHex();
     if (config) {
         const std::string refusal = gfxcommon::applyAnnotateConfig(keys);
         if (!refusal.empty()) throw py::value_error(refusal);
@@ -186,7 +187,8 @@ class LineAnnotator {
     static constexpr std::size_t kReleaseAbove = 64 * 1024;
 
 public:
-    LineAnnotator(const std::map<std::string, std::string>& choices, bool config) : keys_(keysWith(choices, config)) {}
+    LineAnnotator(const std::map<std::string, std::string>& choices, bool config, bool hex)
+        : keys_(keysWith(choices, config, hex)) {}
     LineAnnotator(const LineAnnotator&) = delete;
     LineAnnotator& operator=(const LineAnnotator&) = delete;
     py::bytes annotate(std::string_view line) {
@@ -212,8 +214,8 @@ private:
 // keeps what it is given keeps the right bytes.
 class StreamAnnotator {
 public:
-    StreamAnnotator(const std::map<std::string, std::string>& choices, bool config)
-        : keys_(keysWith(choices, config)) {}
+    StreamAnnotator(const std::map<std::string, std::string>& choices, bool config, bool hex)
+        : keys_(keysWith(choices, config, hex)) {}
     StreamAnnotator(const StreamAnnotator&) = delete;
     StreamAnnotator& operator=(const StreamAnnotator&) = delete;
 
@@ -352,11 +354,13 @@ PYBIND11_MODULE(_native, module) {
         py::arg("type"), py::arg("value"),
         "What a value is called: the member that stands for it, else its short field view.");
     py::class_<StreamAnnotator>(module, "StreamAnnotator", "Annotates a stream read in blocks, in whole lines.")
-        .def(py::init<const std::map<std::string, std::string>&, bool>(), py::arg("fields"), py::arg("config"))
+        .def(py::init<const std::map<std::string, std::string>&, bool, bool>(), py::arg("fields"), py::arg("config"),
+             py::arg("hex"))
         .def("feed", &StreamAnnotator::feed, py::arg("block"), "The annotation of the whole lines completed so far.")
         .def("finish", &StreamAnnotator::finish, "The annotation of the last line, if the stream did not end one.");
     py::class_<LineAnnotator>(module, "LineAnnotator", "Annotates lines one at a time with one annotator.")
-        .def(py::init<const std::map<std::string, std::string>&, bool>(), py::arg("fields"), py::arg("config"))
+        .def(py::init<const std::map<std::string, std::string>&, bool, bool>(), py::arg("fields"), py::arg("config"),
+             py::arg("hex"))
         .def("annotate", &LineAnnotator::annotate, py::arg("line"), "The line, annotated.");
     module.attr("KEYS") = [] {
         std::vector<std::tuple<std::string, std::string>> keys;

@@ -569,6 +569,83 @@ def key_hash(word):
     return value
 
 
+def annotate_cases():
+    """The shared table of lines once mislabelled (tests/golden/annotate_cases.json)."""
+    path = os.path.join(os.path.dirname(os.environ["KGC_GOLDEN_MEMBERS"]), "annotate_cases.json")
+    with open(path, encoding="utf-8") as table:
+        return json.load(table)["cases"]
+
+
+def long_key_words():
+    """Key words of 127, 128 and 129 characters ('_' then "hdr"), at a line's start and after other
+    text: the stated limit is "more than 128 characters names no key", wherever the word stands."""
+    lines, expected = [], []
+    for length in (127, 128, 129):
+        word = "_" * (length - 3) + "hdr"
+        for before in ("", " ", "layer 3 of 4: "):
+            lines.append(f"{before}{word}=1")
+            expected.append(lines[-1] + (" [gfx: DOLBY_VISION]" if length <= 128 else ""))
+    return lines, expected
+
+
+class AnnotateNeverMislabelsText(unittest.TestCase):
+    """The text engineers really have: bare hex, prose, other domains' paths, joined values."""
+
+    def test_each_case_of_the_table_on_every_scan_path(self):
+        for case in annotate_cases():
+            line = (case["line"] + "\n").encode()
+            for path in SCAN_PATHS:
+                annotated = annotate_on(path, line, "--no-config", *case["options"])
+                self.assertEqual(annotated.decode(), case["annotated"] + "\n", (path, case["why"]))
+                # Annotating again adds nothing; the sed of the docs gives the line back.
+                self.assertEqual(annotate_on(path, annotated, "--no-config", *case["options"]), annotated, path)
+                stripped = subprocess.run(["sed", "s/ \\[gfx: [^]]*\\]//g"], input=annotated, capture_output=True)
+                self.assertEqual(stripped.stdout, line, (path, case["why"]))
+
+    def test_a_key_word_of_up_to_128_characters_names_its_key_wherever_it_stands(self):
+        lines, expected = long_key_words()
+        log = "".join(line + "\n" for line in lines).encode()
+        for path in SCAN_PATHS:
+            self.assertEqual(annotate_on(path, log).decode().splitlines(), expected, path)
+
+    def test_decode_refuses_a_leading_zero_and_says_what_to_write(self):
+        status, out, err = run("decode", "dataspace", "08810000", "0x08810000")
+        self.assertEqual(status, 2)
+        self.assertTrue(out.startswith("0x08810000\n  single: V0_SRGB\n"), out)
+        self.assertIn("gfxcommon: '08810000' starts with 0 but has no 0x: it may be hex without its prefix or C's "
+                      "octal, so it is not read; write '0x08810000' for hex or '8810000' for decimal", err)
+        status, _, err = run("encode", "transform", "010")
+        self.assertEqual(status, 2)
+        self.assertIn("write '0x010' for hex or '10' for decimal", err)
+        # A sign has no hex spelling to offer.
+        self.assertIn("write '-1' for decimal", run("decode", "hdr", "-01")[2])
+        for args in (["decode", "hdr", "0"], ["decode", "hdr", "-0"], ["encode", "hdr", "0x0003"]):
+            self.assertEqual(run(*args)[0], 0, args)
+
+    def test_hex_reads_bare_digits_in_decode_fields_and_the_configuration_file(self):
+        status, out, _ = run("decode", "--hex", "dataspace", "08810000", stdin=None)
+        self.assertEqual((status, out.splitlines()[1]), (0, "  single: V0_SRGB"))
+        status, out, _ = run("fields", "--hex", "bufferusage", "-", stdin="00000933\nb00\n0x10\n")
+        self.assertEqual(status, 0)
+        self.assertEqual([line for line in out.splitlines() if not line.startswith(" ")], ["00000933", "b00", "0x10"])
+        status, _, err = run("decode", "--hex", "hdr", "-1")
+        self.assertEqual(status, 2)
+        self.assertIn("'-1' is not a Hdr value", err)
+        with tempfile.TemporaryDirectory() as work:
+            config = os.path.join(work, "config")
+            with open(config, "w") as f:
+                f.write("# dumps here print bare hex\n--hex\n")
+            result = subprocess.run(COMMAND + ["annotate"], input="usage=00000933\n", capture_output=True, text=True,
+                                    env=dict(os.environ, GFXCOMMON_CONFIG=config), timeout=60)
+            self.assertEqual(result.stdout, "usage=00000933 [gfx: CPU_READ_OFTEN|CPU_WRITE_OFTEN|GPU_TEXTURE|"
+                                            "COMPOSER_OVERLAY]\n")
+
+    def test_help_lists_what_the_default_keys_switch_off(self):
+        _, out, _ = run("--help")
+        self.assertIn("switched off: cpu usage, gpu usage, memory usage, mem usage, disk usage, swap usage", out)
+        self.assertIn("audio.KEY and sound.KEY for each KEY above", out)
+
+
 class AnnotateOnEveryScanPath(unittest.TestCase):
     """Faults that a changed scanner can make and the other tests would not notice, each pinned on
     every scan path."""
@@ -1059,6 +1136,57 @@ class NothingLostNothingHidden(unittest.TestCase):
                 self.assertEqual(result.stderr.count(b"\n"), 1, (command, result.stderr))
                 self.assertIn(f"'{log.name}', line 1001: a line of more than ".encode(), result.stderr, command)
                 self.assertIn(b"too long to hold in memory", result.stderr, command)
+
+    @unittest.skipIf(os.environ.get("KGC_SANITIZED") == "1", "address-space limits and sanitizers do not mix")
+    def test_a_value_whose_texts_do_not_fit_in_memory_is_refused_and_the_next_line_decoded(self):
+        # A number of 100 MB (0x and leading zeros) is held, and is a value; its texts, which echo
+        # it, would need some times more than the limit leaves.
+        if emulated():
+            self.skipTest("an address-space limit would stop the emulator itself")
+        with tempfile.NamedTemporaryFile() as log:
+            log.write(b"0x" + b"0" * (100 << 20) + b"1\n0x2\n")
+            log.flush()
+            for command, after in (("decode dataspace", b"0x2\n  single: 0x2\n"), ("fields dataspace", b"0x2\n"),
+                                   ("--json decode hdr", b'"input": "0x2"')):
+                for reading in (log.name, f"- < {log.name}"):
+                    limited = f"ulimit -v 200000; exec {' '.join(COMMAND)} {command} {reading}"
+                    result = subprocess.run(["bash", "-c", limited], capture_output=True, timeout=120)
+                    self.assertEqual(result.returncode, 2, (command, reading, result.stderr))
+                    self.assertIn(after, result.stdout, (command, reading))
+                    self.assertNotIn(b"0" * 1000, result.stdout, (command, reading))
+                    name = f"'{log.name}'" if reading == log.name else "standard input"
+                    self.assertIn(f"{name}, line 1: a line of {(100 << 20) + 3} bytes is too long to decode in "
+                                  "memory".encode(), result.stderr, (command, reading))
+
+    def test_a_failing_output_is_noticed_while_the_input_is_slow(self):
+        # A line every 50 ms into a full disk: the command writes what it holds before it waits, so
+        # it fails at the first line. The bound only catches a command that never notices.
+        for command in (["annotate"], ["decode", "hdr", "-"], ["fields", "hdr", "-"]):
+            with open("/dev/full", "w") as full:
+                process = subprocess.Popen(COMMAND + command, stdin=subprocess.PIPE, stdout=full,
+                                           stderr=subprocess.PIPE)
+            try:
+                for _ in range(1200):
+                    if process.poll() is not None:
+                        break
+                    try:
+                        process.stdin.write(b"hdr=1\n" if command == ["annotate"] else b"1\n")
+                        process.stdin.flush()
+                    except BrokenPipeError:
+                        break
+                    time.sleep(0.05)
+                status = process.wait(timeout=60)
+            finally:
+                if process.poll() is None:
+                    process.kill()
+                    process.wait()
+            self.assertEqual(status, 1, command)
+            self.assertIn(b"standard output: No space left on device", process.stderr.read(), command)
+            process.stderr.close()
+            try:
+                process.stdin.close()
+            except BrokenPipeError:
+                pass
 
     @unittest.skipIf(os.environ.get("KGC_SANITIZED") == "1", "sanitizers change the memory a process uses")
     def test_memory_for_a_line_dense_with_values_is_a_small_multiple_of_the_line(self):
