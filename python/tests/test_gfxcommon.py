@@ -316,6 +316,53 @@ def test_annotate_every_source_as_the_command_does():
     assert g.annotate("audio.format=1 format=1", fields={"audio.format": "none"}) == "audio.format=1 format=1 [gfx: RGBA_8888]"
 
 
+def annotate_cases():
+    """The lines once mislabelled that every surface runs (tests/golden/annotate_cases.json)."""
+    with open(os.path.join(os.path.dirname(GOLDEN), "annotate_cases.json"), encoding="utf-8") as table:
+        return json.load(table)["cases"]
+
+
+def as_arguments(options):
+    """A case's command-line options as annotate's keyword arguments."""
+    arguments, fields = {}, {}
+    for at, option in enumerate(options):
+        if option == "--hex":
+            arguments["hex"] = True
+        elif option == "--field":
+            key, _, type_name = options[at + 1].rpartition("=")
+            fields[key] = type_name
+    if fields:
+        arguments["fields"] = fields
+    return arguments
+
+
+@pytest.mark.skipif(not GOLDEN, reason="KGC_GOLDEN_MEMBERS names no golden table")
+def test_the_lines_once_mislabelled_are_annotated_as_the_table_says():
+    for case in annotate_cases():
+        arguments = as_arguments(case["options"])
+        assert g.annotate(case["line"], **arguments) == case["annotated"], case["why"]
+        data = (case["line"] + "\n").encode()
+        assert g.annotate(io.BytesIO(data), **arguments) == (case["annotated"] + "\n").encode(), case["why"]
+
+
+def test_a_key_word_of_up_to_128_characters_names_its_key_wherever_it_stands():
+    for length in (127, 128, 129):
+        word = "_" * (length - 3) + "hdr"
+        for before in ("", " ", "layer 3 of 4: "):
+            line = f"{before}{word}=1"
+            assert g.annotate(line) == line + (" [gfx: DOLBY_VISION]" if length <= 128 else ""), (length, before)
+
+
+def test_hex_is_a_flag_and_reads_bare_digits():
+    assert g.annotate("usage=b00 hdr=02", hex=True) == ("usage=b00 [gfx: CPU_READ_NEVER|CPU_WRITE_NEVER|GPU_TEXTURE|"
+                                                         "GPU_RENDER_TARGET|COMPOSER_OVERLAY] hdr=02 [gfx: HDR10]")
+    assert g.annotate("hdr=02") == "hdr=02"
+    with pytest.raises(TypeError, match="hex= is True or False"):
+        g.annotate("hdr=1", hex=1)
+    with pytest.raises(ValueError, match="starts with 0 but has no 0x"):
+        g.parse(g.Hdr, "02")
+
+
 class Trickle(io.RawIOBase):
     """A file whose reads give at most a few bytes: every line arrives cut."""
 

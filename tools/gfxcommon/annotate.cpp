@@ -65,6 +65,8 @@ constexpr BytesOfCode kBytesOfCode{};
 
 const unsigned char* const KeySet::keyCodes_ = kKeyCodes.of.data();
 
+
+
 namespace {
 
 bool isQuote(char c) {
@@ -81,16 +83,32 @@ struct TokenEnds {
 constexpr TokenEnds kTokenEnds{};
 
 #if GFXCOMMON_SSE2
-// The characters that end the token of a plain span (see Annotator::SeenSpan): those that end any
-// token, but '|', which joins a bit set's numbers.
-struct PlainTokenEnds {
-    std::array<bool, 256> of{};
-    constexpr PlainTokenEnds() {
-        for (unsigned c = 0; c < 256; ++c) of[c] = kTokenEnds.of[c] && c != '|';
+// The pairs of bytes after a token that end its value: the first ends any token but '|', which
+// joins a bit set's numbers, and is not a blank with a '|' or another blank after it, after which a
+// '|' may join more.
+struct PlainValueEnds {
+    std::array<std::uint64_t, 65536 / 64> pairs{};
+    constexpr PlainValueEnds() {
+        for (unsigned first = 0; first < 256; ++first) {
+            if (!kTokenEnds.of[first] || first == '|') continue;
+            for (unsigned second = 0; second < 256; ++second) {
+                const bool blank = first == ' ' || first == '\t';
+                const bool mayJoin = second == '|' || second == ' ' || second == '\t';
+                const unsigned pair = first << 8 | second;
+                if (!(blank && mayJoin)) pairs[pair >> 6] |= std::uint64_t{1} << (pair & 63U);
+            }
+        }
+    }
+    bool has(const char* two) const {
+        const unsigned pair = static_cast<unsigned>(static_cast<unsigned char>(two[0])) << 8 |
+                              static_cast<unsigned char>(two[1]);
+        return ((pairs[pair >> 6] >> (pair & 63U)) & 1U) != 0;
     }
 };
-constexpr PlainTokenEnds kPlainTokenEnds{};
+constexpr PlainValueEnds kPlainValueEnds{};
 #endif
+
+
 
 #if GFXCOMMON_SSE2
 // The bytes from `first` to `first + count - 1`, as all ones: one signed compare, after an add that
@@ -250,11 +268,19 @@ std::string KeySet::setKey(std::string_view key, std::string_view typeName, Orig
         if (!type) return shown(typeName) + " is no type; types: " + typeNames() + ", or none to switch KEY off";
     }
     const std::string name = normalizedName(key);
-    Entry entry{std::string(key), codesOf(name), 0, type, false, nullptr, origin, {}, false};
+    Entry entry{std::string(key), codesOf(name), 0, type, false, nullptr, origin, {}, false, false};
     entry.hash = hashBackwards(entry.normalized);
     entry.inBlock = name.size() <= entry.block.size() && name.find_first_of(". ") == std::string::npos;
     if (entry.inBlock) std::memcpy(entry.block.data() + entry.block.size() - name.size(), name.data(), name.size());
     bindReader(entry);
+    // A phrase is looked up from its last word: a word that is no key of its own is kept, switched
+    // off, so that the scan finds it.
+    if (const std::size_t blank = key.rfind(' '); blank != std::string_view::npos) {
+        const std::string last = codesOf(normalizedName(key.substr(blank + 1)));
+        const bool known = std::any_of(entries_.begin(), entries_.end(),
+                                       [&](const Entry& existing) { return existing.normalized == last; });
+        if (!known) setKey(key.substr(blank + 1), kNoType, Origin::Default);
+    }
     for (Entry& existing : entries_) {
         if (existing.normalized != entry.normalized) continue;
         if (existing.origin == origin && origin != Origin::Default) {
@@ -287,9 +313,9 @@ void KeySet::keysChanged() {
     slots_.assign(capacity, 0);
     blockSlots_.assign(capacity, 0);
     secondToLast_.fill(0);
-    hasPhrases_ = false;
     phraseWordEnds_.fill(false);
     keys_.clear();
+    for (Entry& entry : entries_) entry.endsPhrase = false;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         const Entry& entry = entries_[i];
         std::size_t slot = entry.hash & (capacity - 1);
@@ -306,9 +332,16 @@ void KeySet::keysChanged() {
         }
         // A phrase counts switched off too: it is more specific than its last word. The bytes that
         // may end a word before a phrase's last one are kept, to pass most words after a blank at once.
+        const std::size_t lastWord = entry.normalized.rfind(static_cast<char>(kStop));
+        if (lastWord != std::string::npos) {
+            for (Entry& tail : entries_) {
+                if (std::string_view(tail.normalized) == std::string_view(entry.normalized).substr(lastWord + 1)) {
+                    tail.endsPhrase = true;
+                }
+            }
+        }
         for (std::size_t at = 1; at < entry.normalized.size(); ++at) {
             if (entry.normalized[at] != static_cast<char>(kStop)) continue;
-            hasPhrases_ = true;
             const auto& bytes = kBytesOfCode.of[static_cast<unsigned char>(entry.normalized[at - 1])];
             for (unsigned c = 0; c < 256; ++c) {
                 if (((bytes[c / 64] >> (c % 64)) & 1U) != 0) phraseWordEnds_[c] = true;
@@ -527,30 +560,27 @@ const KeySet::Entry* KeySet::phraseEndingAt(std::string_view line, std::size_t e
         const unsigned notInWord = notLettersOrDigits(before, loweredBefore);
         const unsigned notInToken = notLettersOrDigits(from, _mm_or_si128(from, lowering)) & ~1U;
         // The word: the letters and digits that end at the separator, after some other byte; the
-        // token: those after it, up to the byte at `tokenEnd`, in `token` and `more`.
+        // token: those after it, up to the byte at `tokenEnd`, and the two bytes from there (which
+        // tell whether the token ends the value), in `token` and `more`.
         const unsigned wordStart = notInWord == 0 ? 0 : static_cast<unsigned>(32 - __builtin_clz(notInWord));
         unsigned tokenEnd = 0;
         __m128i token = from;
         __m128i more = _mm_setzero_si128();
-        if (notInToken != 0) {
-            tokenEnd = static_cast<unsigned>(__builtin_ctz(notInToken));
-            token = _mm_and_si128(from, firstBytes(tokenEnd));
+        const unsigned endInToken = notInToken == 0 ? 16 : static_cast<unsigned>(__builtin_ctz(notInToken));
+        if (endInToken + 2 <= 16) {
+            tokenEnd = endInToken;
+            token = _mm_and_si128(from, firstBytes(tokenEnd + 2));
         } else {
             more = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + separator + 16));
             const unsigned notInMore = notLettersOrDigits(more, _mm_or_si128(more, lowering));
-            if (notInMore != 0) {
-                tokenEnd = 16 + static_cast<unsigned>(__builtin_ctz(notInMore));
-                more = _mm_and_si128(more, firstBytes(tokenEnd - 16));
-            }
+            // At most 14 into `more`, so that the two bytes after the token's end are among the 32.
+            const auto endInMore = static_cast<unsigned>(__builtin_ctz(notInMore | 1U << 14));
+            tokenEnd = notInToken != 0 ? endInToken : 16 + endInMore;
+            more = _mm_and_si128(more, firstBytes(tokenEnd + 2 - 16));
+            if (notInToken == 0 && (notInMore & 0x7fffU) == 0) tokenEnd = 0;
         }
         const std::size_t end = separator + tokenEnd;
-        const char ending = data[end];
-        // Not plain: a word that may end a phrase, or a value that a '|' may join after blanks.
-        const bool joinAfterBlank = isBlank(ending) && end + 1 < line.size() &&
-                                    (line[end + 1] == '|' || isBlank(line[end + 1]));
-        if ((wordStart & 15U) != 0 && tokenEnd > 1 && keyCode(data[separator - 17 + wordStart]) == kStop &&
-            kPlainTokenEnds.of[static_cast<unsigned char>(ending)] && !joinAfterBlank &&
-            !keys_->mayEndPhrase(line, separator - 16 + wordStart)) {
+        if ((wordStart & 15U) != 0 && tokenEnd > 1 && keyCode(data[separator - 17 + wordStart]) == kStop) {
             const __m128i beforeWord = firstBytes(wordStart);
             const __m128i word = _mm_andnot_si128(beforeWord, before);
             const __m128i folded = _mm_xor_si128(_mm_xor_si128(word, more), _mm_shuffle_epi32(token, 0x4e));
@@ -573,13 +603,22 @@ const KeySet::Entry* KeySet::phraseEndingAt(std::string_view line, std::size_t e
                 way = recentSpans_.older(first);
                 recentSpans_.filled(way);
                 seePlainSpan(way, word, token, more, _mm_andnot_si128(beforeWord, loweredBefore),
-                             line.substr(separator + 1, tokenEnd - 1));
+                             line.substr(separator + 1, tokenEnd + 1));
                 fresh = true;
             }
             SeenSpan& seen = seenSpans_[way];
-            if (seen.type == kNoValue) return false;
+            std::size_t type = seen.type;
+            if (type >= kEndsPhrase) {
+                // A word that may end a phrase (cpu usage) is read with the words before it.
+                if (type == kNoValue) return false;
+                if (type == kReadWhole || keys_->mayEndPhrase(line, separator - 16 + wordStart)) {
+                    return readValue(line, separator, candidate);
+                }
+                if (type == kNoValueEndsPhrase) return false;
+                type &= ~kEndsPhrase;
+            }
             candidate.end = end;
-            candidate.type = seen.type;
+            candidate.type = type;
             candidate.bits = seen.bits;
             candidate.text = seen.text.view();
             if (candidate.text.empty()) candidate.text = annotationOf(seen, !fresh);
@@ -623,13 +662,23 @@ void Annotator::seePlainSpan(std::size_t slot, __m128i word, __m128i token, __m1
                          static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_srli_si128(loweredWord, 8))));
     unsigned long long bits = 0;
     seen.text.clear();
-    if (key == nullptr || !key->type || !key->read(value, bits)) return;
-    seen.type = *key->type;
+    // The token, then the two bytes after it, which must end the value.
+    if (!kPlainValueEnds.has(value.data() + value.size() - 2)) {
+        seen.type = kReadWhole;
+        return;
+    }
+    value.remove_suffix(2);
+    const bool endsPhrase = key != nullptr && key->endsPhrase;
+    if (key == nullptr || !key->type || !key->read(value, bits)) {
+        if (endsPhrase) seen.type = kNoValueEndsPhrase;
+        return;
+    }
+    seen.type = *key->type | (endsPhrase ? kEndsPhrase : 0);
     seen.bits = bits;
 }
 
 std::string_view Annotator::annotationOf(SeenSpan& seen, bool keep) {
-    const std::string_view text = writeAnnotation(seen.type, seen.bits);
+    const std::string_view text = writeAnnotation(seen.type & ~kEndsPhrase, seen.bits);
     if (keep) {
         seen.text.assign(text);
         return seen.text.view();
@@ -645,7 +694,7 @@ bool Annotator::readValue(std::string_view line, std::size_t separator, Candidat
     if (keyEnd > 0 && isQuote(line[keyEnd - 1])) --keyEnd;
     // A key found switched off (--field KEY=none) names no value, and stops the lookup of its last part.
     const Entry* key = keys_->keyEndingAt(line, keyEnd);
-    if (keys_->hasPhrases_) key = keys_->phraseEndingAt(line, keyEnd, key);
+    if (key != nullptr && key->endsPhrase) key = keys_->phraseEndingAt(line, keyEnd, key);
     if (key == nullptr || !key->type) return false;
     // Forwards: blanks, an optional opening quote, the token, its closing quote.
     std::size_t start = separator + 1;

@@ -85,6 +85,7 @@ private:
         // form in which a word is compared sixteen bytes at a time.
         std::array<char, 16> block;
         bool inBlock;
+        bool endsPhrase = false;  // the last word of some phrase
     };
     // A quick test that rejects most separators: the two characters before it (past blanks and a
     // quote) must be able to end some key. Most separators follow a letter or a digit directly.
@@ -93,7 +94,8 @@ private:
             // The two bytes before the separator, looked up at once (mayEndPair_).
             const unsigned pair = static_cast<unsigned>(static_cast<unsigned char>(line[separator - 1])) << 8 |
                                   static_cast<unsigned char>(line[separator - 2]);
-            if (((mayEndPair_[pair >> 6] >> (pair & 63U)) & 1U) == 0) return false;
+            // Most separators are refused here: the test below is not worth reading ahead for them.
+            if (__builtin_expect(((mayEndPair_[pair >> 6] >> (pair & 63U)) & 1U) == 0, 1)) return false;
             if (keyCodes_[static_cast<unsigned char>(line[separator - 1])] >= kFirstLetterCode) return true;
         }
         return mayEndKeyAfterMarks(line, separator);
@@ -120,8 +122,7 @@ private:
     // Whether a phrase may end with the word that starts at `start`: a blank before it, after a byte
     // that ends a word of some phrase.
     bool mayEndPhrase(std::string_view line, std::size_t start) const {
-        return hasPhrases_ && start >= 2 && line[start - 1] == ' ' &&
-               phraseWordEnds_[static_cast<unsigned char>(line[start - 2])];
+        return start >= 2 && line[start - 1] == ' ' && phraseWordEnds_[static_cast<unsigned char>(line[start - 2])];
     }
     // The key named by a word of letters and digits alone, given as a block (see Entry::block).
     const Entry* findBlock(std::uint64_t low, std::uint64_t high) const;
@@ -132,7 +133,6 @@ private:
     std::vector<Entry> entries_;             // every key given, switched-off ones included
     std::vector<std::uint16_t> slots_;       // open addressing over entries_: index + 1, 0 for empty
     std::vector<std::uint16_t> blockSlots_;  // the same over the entries in block form
-    bool hasPhrases_ = false;                // some key is words joined by blanks
     std::array<bool, 256> phraseWordEnds_{};  // the bytes that end a word before a phrase's last
     // Each byte's code as a key reads it (annotate.cpp).
     static const unsigned char* const keyCodes_;
@@ -316,19 +316,28 @@ private:
         return line.substr(end, kAnnotationStart.size()) == kAnnotationStart;
     }
     static constexpr std::size_t kNoValue = ~std::size_t{0};
+    static constexpr std::size_t kReadWhole = kNoValue - 1;
+    static constexpr std::size_t kNoValueEndsPhrase = kNoValue - 2;
+    // Set in a span's type, and in the three above, which therefore compare as no smaller.
+    static constexpr std::size_t kEndsPhrase = std::size_t{1} << (sizeof(std::size_t) * 8 - 2);
 #if GFXCOMMON_SSE2
-    // A plain span seen before, from its key's first byte to its token's end: a word of at most 15
-    // letters and digits after a character that is no part of a key, the separator, and a token of
-    // at most 30 letters and digits followed by a character that ends a token other than '|'.
-    // Whether such a span holds a value, and which, depends on its bytes alone, so a log's repeated
-    // `key=value` costs one hash and one compare, and one that names no value is refused at the
-    // same cost. Only the paths with vector code read spans whole.
+    // A plain span seen before, from its key's first byte to two bytes after its token: a word of
+    // at most 15 letters and digits after a character that is no part of a key, the separator, a
+    // token of at most 29 letters and digits, and the two bytes that tell whether the token ends the
+    // value (a '|' may join more after it, or after a blank). Whether such a span holds a value,
+    // and which, depends on its bytes alone (but for a word that ends a phrase, read with the words
+    // before it when a blank stands before it), so a log's repeated `key=value` costs one hash and
+    // one compare, and one that names no value is refused at the same cost. Only the paths with
+    // vector code read spans whole.
     struct SeenSpan {
         // The word at the end of one block and the separator and token at the start of two more,
         // the rest zero.
         alignas(16) std::array<unsigned char, 48> bytes{};
         bool seen = false;
-        std::size_t type = kNoValue;  // kNoValue: the span holds no value
+        // The value's type, or kNoValue: the span holds none; kReadWhole: what follows its token may
+        // join more to it; with kEndsPhrase set, its word ends some phrase (Entry::endsPhrase), so a
+        // blank before it is read further (kNoValueEndsPhrase: and it holds no value).
+        std::size_t type = kNoValue;
         unsigned long long bits = 0;
         PaddedText text;
     };

@@ -42,7 +42,15 @@ def expected(gfxcommon):
         cases.append({"type": type_name, "value": value, "single": texts["single"], "flags": texts["flags"],
                       "hex": texts["hex"], "fields": command(gfxcommon, "fields", type_name, value)})
     annotated = command(gfxcommon, "annotate", os.path.join(HERE, "sample.log"))
-    return json.dumps({"cases": cases, "annotated": annotated}, indent=1) + "\n"
+    # The lines once mislabelled, as the command annotates them: those whose options the page has
+    # (its switch for --hex).
+    with open(os.path.join(HERE, "..", "..", "tests", "golden", "annotate_cases.json"), encoding="utf-8") as table:
+        lines = [{"line": case["line"], "hex": case["options"] == ["--hex"],
+                  "annotated": subprocess.run([gfxcommon, "annotate", "--no-config", *case["options"]],
+                                              input=case["line"] + "\n", check=True, capture_output=True,
+                                              text=True).stdout}
+                 for case in json.load(table)["cases"] if case["options"] in ([], ["--hex"])]
+    return json.dumps({"cases": cases, "annotated": annotated, "lines": lines}, indent=1) + "\n"
 
 
 def main():

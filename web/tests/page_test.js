@@ -301,6 +301,25 @@ async function main() {
       assert.equal(await text(page, "#annotated"), "format=1 [gfx: RGBA_8888] \u0000\u0001\u0002 usage=0x133 [gfx: CPU_READ_OFTEN|CPU_WRITE_OFTEN|GPU_TEXTURE]\n");
     });
 
+    await check("the lines once mislabelled are annotated as the command annotates them, --hex by the switch", async () => {
+      const paste = async (log) => page.$eval("#log", (area, v) => { area.value = v; area.dispatchEvent(new Event("input")); }, log);
+      const setHex = async (on) => page.$eval("#log-hex", (box, v) => {
+        if (box.checked !== v) box.click();
+      }, on);
+      for (const line of expected.lines) {
+        await setHex(line.hex);
+        await paste(line.line + "\n");
+        assert.equal(await text(page, "#annotated"), line.annotated, line.line);
+      }
+      // The switch annotates the log shown again.
+      await setHex(false);
+      await paste("usage=00000933\n");
+      assert.equal(await text(page, "#annotated"), "usage=00000933\n");
+      await setHex(true);
+      assert.equal(await text(page, "#annotated"), "usage=00000933 [gfx: CPU_READ_OFTEN|CPU_WRITE_OFTEN|GPU_TEXTURE|COMPOSER_OVERLAY]\n");
+      await setHex(false);
+    });
+
     await check("an opened binary file is annotated byte for byte, with a message", async () => {
       const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), "kgc-log-")), "dump.bin");
       fs.writeFileSync(file, Buffer.from([0x66, 0x6f, 0x72, 0x6d, 0x61, 0x74, 0x3d, 0x31, 0x20, 0xff, 0xfe, 0x00, 0x0a]));

@@ -130,31 +130,40 @@ constexpr std::size_t integerSuffixLength(std::string_view text) {
 
 }  // namespace detail
 
+namespace detail {
+
+// The hex digits of `text` from `at` to its end as a bit pattern of E's width: every character must
+// be a digit (a malformed number is never "out of range"), and the significant ones must fit.
+template <typename E>
+constexpr ParsedNumber<E> hexDigitsFrom(std::string_view text, std::size_t at) {
+    using U = UnsignedBits<E>;
+    if (at == text.size()) return {0, ParseError::NotANumber};
+    while (at < text.size() && text[at] == '0') ++at;
+    const std::size_t significant = text.size() - at;
+    U bits = 0;
+    for (; at < text.size(); ++at) {
+        const unsigned digit = hexDigit(text[at]);
+        if (digit > 15) return {0, ParseError::NotANumber};
+        bits = static_cast<U>(static_cast<U>(bits << 4) | static_cast<U>(digit));
+    }
+    if (significant > sizeof(U) * 2) return {0, ParseError::OutOfRange};
+    return {bits, ParseError::None};
+}
+
+}  // namespace detail
+
 // The bit pattern of a number of E's width, read by the number rules above.
 template <typename E>
 [[nodiscard]] constexpr ParsedNumber<E> parseNumber(std::string_view text, Digits unprefixed = Digits::Decimal) {
     using U = UnsignedBits<E>;
     constexpr bool wide = sizeof(U) == sizeof(unsigned long long);
     const auto refused = [](ParseError error) { return ParsedNumber<E>{0, error}; };
-    // Hex digits from `at` to the end: every character must be a digit (a malformed number is never
-    // "out of range"), and the significant ones must fit.
-    const auto hexFrom = [&](std::size_t at) -> ParsedNumber<E> {
-        if (at == text.size()) return refused(ParseError::NotANumber);
-        while (at < text.size() && text[at] == '0') ++at;
-        const std::size_t significant = text.size() - at;
-        U bits = 0;
-        for (; at < text.size(); ++at) {
-            const unsigned digit = detail::hexDigit(text[at]);
-            if (digit > 15) return refused(ParseError::NotANumber);
-            bits = static_cast<U>(static_cast<U>(bits << 4) | static_cast<U>(digit));
-        }
-        if (significant > sizeof(U) * 2) return refused(ParseError::OutOfRange);
-        return {bits, ParseError::None};
-    };
     text = stripBlanks(text);
     text.remove_suffix(detail::integerSuffixLength(text));
-    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) return hexFrom(2);
-    if (unprefixed == Digits::Hex) return hexFrom(0);
+    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        return detail::hexDigitsFrom<E>(text, 2);
+    }
+    if (unprefixed == Digits::Hex) return detail::hexDigitsFrom<E>(text, 0);
     const bool negative = !text.empty() && text.front() == '-';
     std::size_t at = negative ? 1 : 0;
     if (at == text.size()) return refused(ParseError::NotANumber);
