@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -63,45 +64,102 @@ std::string normalizedPath(std::string_view word) {
     return out;
 }
 
-// The type of the key that the word before the separator at `separator` names: the whole word, or
-// the part after its last path separator.
-std::optional<std::size_t> keyBefore(std::string_view line, std::size_t separator, const gfxcommon::KeySet& keySet) {
+// Every key of the default set as keys are compared, with its type, or none for the keys it
+// switches off (the phrases and other domains' paths of KeySet).
+const std::vector<std::pair<std::string, std::optional<std::size_t>>>& defaultNames(const gfxcommon::KeySet& keySet) {
     static const auto names = [&] {
-        std::vector<std::pair<std::string, std::size_t>> keys;
+        std::vector<std::pair<std::string, std::optional<std::size_t>>> keys;
         for (const auto& key : keySet.keys()) keys.emplace_back(gfxcommon::normalizedName(key.name), key.type);
+        for (const std::string_view before : gfxcommon::KeySet::kPhraseWordsOffBeforeUsage) {
+            keys.emplace_back(std::string(before) + " usage", std::nullopt);
+        }
+        for (const std::string_view domain : gfxcommon::KeySet::kOtherDomains) {
+            for (const auto& key : keySet.keys()) {
+                keys.emplace_back(std::string(domain) + "." + gfxcommon::normalizedName(key.name), std::nullopt);
+            }
+        }
         return keys;
     }();
+    return names;
+}
+
+// The type of the key that the word before the separator at `separator` names: the longest run of
+// its last path parts that names a key, spelled with its separators or without them; then the
+// longest phrase ending in the word that names one (words joined by single blanks). A switched-off
+// key names no type.
+std::optional<std::size_t> keyBefore(std::string_view line, std::size_t separator, const gfxcommon::KeySet& keySet) {
+    const auto& names = defaultNames(keySet);
+    const auto named = [&](const std::string& spelled) -> const std::optional<std::size_t>* {
+        for (const auto& [name, type] : names) {
+            if (name == spelled) return &type;
+        }
+        return nullptr;
+    };
     std::size_t keyEnd = separator;
     while (keyEnd > 0 && (line[keyEnd - 1] == ' ' || line[keyEnd - 1] == '\t')) --keyEnd;
     if (keyEnd > 0 && (line[keyEnd - 1] == '"' || line[keyEnd - 1] == '\'')) --keyEnd;
-    const std::string whole = normalizedPath(wordBefore(line, keyEnd));
-    const std::size_t dot = whole.rfind('.');
-    const std::string tail = dot == std::string::npos ? whole : whole.substr(dot + 1);
-    for (const std::string& word : {whole, tail}) {
-        for (const auto& [name, type] : names) {
-            if (name == word) return type;
+    const std::string_view word = wordBefore(line, keyEnd);
+    const std::optional<std::size_t>* found = nullptr;
+    // Runs of parts from the end, each after a path separator within the last 128 characters, then
+    // the whole word when it is no longer.
+    std::vector<std::size_t> runStarts;
+    for (std::size_t at = word.size(); at > 0 && word.size() - at < 128; --at) {
+        const char c = word[at - 1];
+        if (c == '.' || (c == '>' && at >= 2 && word[at - 2] == '-') || (c == ':' && at >= 2 && word[at - 2] == ':')) {
+            runStarts.push_back(at);
         }
     }
-    return std::nullopt;
+    if (word.size() <= 128) runStarts.push_back(0);
+    for (const std::size_t start : runStarts) {
+        const std::string dotted = normalizedPath(word.substr(start));
+        std::string joined;
+        for (const char c : dotted) {
+            if (c != '.') joined += c;
+        }
+        if (const auto* type = named(dotted)) {
+            found = type;
+        } else if (const auto* other = named(joined)) {
+            found = other;
+        }
+    }
+    // Phrases: the plain words before this one, each after a single blank, within 64 characters.
+    const auto plain = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '-';
+    };
+    std::size_t start = keyEnd;
+    while (start > 0 && plain(line[start - 1])) --start;
+    const std::string last = gfxcommon::normalizedName(line.substr(start, keyEnd - start));
+    const bool endsPhrase = std::any_of(names.begin(), names.end(), [&](const auto& entry) {
+        const std::size_t blank = entry.first.rfind(' ');
+        return blank != std::string::npos && entry.first.substr(blank + 1) == last;
+    });
+    if (found != nullptr && endsPhrase && start < keyEnd) {
+        std::string phrase = last;
+        while (start >= 2 && line[start - 1] == ' ' && plain(line[start - 2])) {
+            std::size_t first = start - 1;
+            while (first > 0 && plain(line[first - 1])) --first;
+            if (keyEnd - first > 64 || (keyEnd - first == 64 && first > 0)) break;
+            phrase = gfxcommon::normalizedName(line.substr(first, start - 1 - first)) + " " + phrase;
+            start = first;
+            if (const auto* type = named(phrase)) found = type;
+        }
+    }
+    return found != nullptr ? *found : std::nullopt;
 }
 
 // The value before `at` (its closing quote excepted), read backwards to the '=' or ':' of its key:
-// the text after the separator, its blanks and its opening quote. Returns the separator's offset.
+// the text after the separator, its blanks and its opening quote; numbers joined by '|' with blanks
+// around it are one value. Returns the separator's offset.
 std::size_t valueBefore(std::string_view line, std::size_t at, std::string_view& value) {
     std::size_t end = at;
     if (end > 0 && (line[end - 1] == '"' || line[end - 1] == '\'')) --end;
-    std::size_t start = end;
-    while (start > 0 && line[start - 1] != '=' && line[start - 1] != ':' && line[start - 1] != ' ' &&
-           line[start - 1] != '\t' && line[start - 1] != '"' && line[start - 1] != '\'') {
-        --start;
-    }
+    const std::size_t separator = line.substr(0, end).find_last_of("=:");
+    if (separator == std::string_view::npos) return separator;
+    std::size_t start = separator + 1;
+    while (start < end && (line[start] == ' ' || line[start] == '\t')) ++start;
+    if (start < end && (line[start] == '"' || line[start] == '\'')) ++start;
     value = line.substr(start, end - start);
-    std::size_t sep = start;
-    while (sep > 0 &&
-           (line[sep - 1] == ' ' || line[sep - 1] == '\t' || line[sep - 1] == '"' || line[sep - 1] == '\'')) {
-        --sep;
-    }
-    return sep > 0 && (line[sep - 1] == '=' || line[sep - 1] == ':') ? sep - 1 : std::string_view::npos;
+    return separator;
 }
 
 // The bits of a value: one number, or for a bit-set type numbers joined by '|'.

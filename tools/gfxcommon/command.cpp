@@ -589,6 +589,7 @@ struct Help {
     std::string keysOff;   // what the default keys switch off
     std::string keys;      // how a key and its value are read
     std::vector<Entry> options;
+    std::vector<Entry> environment;
     std::string exitStatus;
 };
 
@@ -639,6 +640,15 @@ Help help() {
     help.options.push_back({"--help", "this text"});
     help.options.push_back({"--version", "the version"});
     help.options.push_back({"--", "the arguments that follow are not options"});
+    help.environment = {
+        {"GFXCOMMON_CONFIG",
+         "annotate's configuration file, else $XDG_CONFIG_HOME/gfxcommon/config (~/.config/gfxcommon/config) when it "
+         "exists: --field=KEY=TYPE and --hex lines, # comments and blank lines, read a line at a time; one that "
+         "cannot be read, or a bad line, is refused by name and line with the reason"},
+        {"GFXCOMMON_SIMD",
+         "avx2, sse2 or portable: annotate's scan path, to compare them or to rule one out (every path gives the "
+         "same bytes; one the processor lacks gives way to the best it has); any other value is refused"},
+    };
     help.exitStatus =
         "0 success; 1 a read or write failed (the run stops at once, with the cause);\n"
         "2 bad usage or input (each bad value or line is reported on standard error and skipped; the\n"
@@ -666,6 +676,12 @@ std::string usage() {
         std::string head = "  " + option.head;
         head.append(head.size() < kHelpColumn ? kHelpColumn - head.size() : 1, ' ');
         out += head + wrapped(option.text, kHelpColumn, kWidth) + "\n";
+    }
+    out += "\nenvironment:\n";
+    for (const Help::Entry& variable : text.environment) {
+        std::string head = "  " + variable.head;
+        head.append(head.size() < kHelpColumn ? kHelpColumn - head.size() : 1, ' ');
+        out += head + wrapped(variable.text, kHelpColumn, kWidth) + "\n";
     }
     out += "\nexit status: " + text.exitStatus + "\n";
     return out;
@@ -722,6 +738,10 @@ std::string manualPage() {
     for (const Help::Entry& option : text.options) {
         out += ".TP\n.B " + roff(option.head) + "\n" + roff(option.text) + "\n";
     }
+    out += ".SH ENVIRONMENT\n";
+    for (const Help::Entry& variable : text.environment) {
+        out += ".TP\n.B " + roff(variable.head) + "\n" + roff(variable.text) + "\n";
+    }
     out += ".SH EXIT STATUS\n" + roff(text.exitStatus) + "\n";
     return out;
 }
@@ -759,7 +779,8 @@ std::string markdownReference() {
     for (const std::string& paragraph : text.paragraphs) out += markdown(paragraph, false) + "\n\n";
     out += "### Annotate keys\n\n`" + markdown(text.keysHead, false) + "`\n\n" + markdown(text.keysOff, false) +
            "\n\n" + markdown(text.keys, false) +
-           "\n\n### Options\n\n" + markdownTable("option", text.options) + "\n### Exit status\n\n" +
+           "\n\n### Options\n\n" + markdownTable("option", text.options) + "\n### Environment\n\n" +
+           markdownTable("variable", text.environment) + "\n### Exit status\n\n" +
            markdown(text.exitStatus, false) + "\n";
     return out;
 }
