@@ -189,6 +189,12 @@ bool readAs(std::string_view token, unsigned long long& bits) {
 }  // namespace
 
 KeySet KeySet::withDefaultKeys() {
+    // Made once: a copy costs less than the lookups' tables made again.
+    static const KeySet defaults = madeDefaultKeys();
+    return defaults;
+}
+
+KeySet KeySet::madeDefaultKeys() {
     constexpr std::pair<std::string_view, std::string_view> kDefaults[] = {
         {"format", "PixelFormat"}, {"pixelFormat", "PixelFormat"}, {"usage", "BufferUsage"},
         {"bufferUsage", "BufferUsage"}, {"dataspace", "Dataspace"}, {"transform", "Transform"},

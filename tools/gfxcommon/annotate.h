@@ -106,6 +106,7 @@ private:
     bool mayEndWith(unsigned char last, unsigned char before) const {
         return ((secondToLast_[last] >> before) & 1U) != 0;
     }
+    static KeySet madeDefaultKeys();
     std::string setKey(std::string_view key, std::string_view typeName, Origin origin);
     // Sets the entry's number reader for its type and for how bare digits are read.
     void bindReader(Entry& entry) const;
