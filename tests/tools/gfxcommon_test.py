@@ -1008,6 +1008,28 @@ class Fieldsview(unittest.TestCase):
 
 
 class Messages(unittest.TestCase):
+    def test_a_configuration_file_that_cannot_be_read_is_named_with_the_reason(self):
+        with tempfile.TemporaryDirectory() as work:
+            long_line = os.path.join(work, "long")
+            with open(long_line, "w") as f:
+                f.write("# " + "x" * (5 << 20) + "\n--field=k=hdr\n")
+            for path, reason in ((work, "cannot be read: Is a directory"),
+                                 (os.path.join(work, "missing"), "cannot be read: No such file or directory"),
+                                 (long_line, "line 1: a line of more than")):
+                result = subprocess.run(COMMAND + ["annotate"], input="hdr=1\n", capture_output=True, text=True,
+                                        env=dict(os.environ, GFXCOMMON_CONFIG=path), timeout=60)
+                self.assertEqual((result.returncode, result.stdout), (2, ""), path)
+                self.assertIn(f"'{path}'", result.stderr, path)
+                self.assertIn(reason, result.stderr, path)
+
+    def test_an_unknown_scan_path_is_refused_with_the_paths(self):
+        result = subprocess.run(COMMAND + ["annotate"], input="hdr=1\n", capture_output=True, text=True,
+                                env=dict(os.environ, GFXCOMMON_SIMD="bogus"), timeout=60)
+        self.assertEqual((result.returncode, result.stdout), (2, ""))
+        self.assertIn("GFXCOMMON_SIMD='bogus' names no scan path; it takes avx2, sse2, portable", result.stderr)
+        _, out, _ = run("--help")
+        self.assertIn("GFXCOMMON_SIMD", out)
+
     def test_what_was_typed_is_shown_escaped(self):
         for value, shown in (("\uff15", r"'\xef\xbc\x95'"), ("0x\x01", r"'0x\x01'"), ("\\1", r"'\x5c1'")):
             status, out, err = run("decode", "hdr", value)
