@@ -338,11 +338,13 @@ def as_arguments(options):
 
 @pytest.mark.skipif(not GOLDEN, reason="KGC_GOLDEN_MEMBERS names no golden table")
 def test_the_lines_once_mislabelled_are_annotated_as_the_table_says():
+    # As it stands, and with text around it that no key reads, where values are read as whole spans.
     for case in annotate_cases():
         arguments = as_arguments(case["options"])
-        assert g.annotate(case["line"], **arguments) == case["annotated"], case["why"]
-        data = (case["line"] + "\n").encode()
-        assert g.annotate(io.BytesIO(data), **arguments) == (case["annotated"] + "\n").encode(), case["why"]
+        for before, after in (("", ""), ("~" * 20 + " ", " " + "~" * 40)):
+            line, expected = before + case["line"] + after, before + case["annotated"] + after
+            assert g.annotate(line, **arguments) == expected, case["why"]
+            assert g.annotate(io.BytesIO((line + "\n").encode()), **arguments) == (expected + "\n").encode(), case["why"]
 
 
 def test_a_key_word_of_up_to_128_characters_names_its_key_wherever_it_stands():

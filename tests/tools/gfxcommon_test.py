@@ -592,15 +592,22 @@ class AnnotateNeverMislabelsText(unittest.TestCase):
     """The text engineers really have: bare hex, prose, other domains' paths, joined values."""
 
     def test_each_case_of_the_table_on_every_scan_path(self):
+        # As it stands, and with text around it that no key reads, so that its values lie where the
+        # vector paths read whole spans (16 bytes before a separator, 32 from it).
         for case in annotate_cases():
-            line = (case["line"] + "\n").encode()
-            for path in SCAN_PATHS:
-                annotated = annotate_on(path, line, "--no-config", *case["options"])
-                self.assertEqual(annotated.decode(), case["annotated"] + "\n", (path, case["why"]))
-                # Annotating again adds nothing; the sed of the docs gives the line back.
-                self.assertEqual(annotate_on(path, annotated, "--no-config", *case["options"]), annotated, path)
-                stripped = subprocess.run(["sed", "s/ \\[gfx: [^]]*\\]//g"], input=annotated, capture_output=True)
-                self.assertEqual(stripped.stdout, line, (path, case["why"]))
+            for before, after in (("", ""), ("~" * 20 + " ", " " + "~" * 40)):
+                line = (before + case["line"] + after + "\n").encode()
+                expected = before + case["annotated"] + after + "\n"
+                for path in SCAN_PATHS:
+                    self.check_case(path, case, line, expected)
+
+    def check_case(self, path, case, line, expected):
+        annotated = annotate_on(path, line, "--no-config", *case["options"])
+        self.assertEqual(annotated.decode(), expected, (path, case["why"]))
+        # Annotating again adds nothing; the sed of the docs gives the line back.
+        self.assertEqual(annotate_on(path, annotated, "--no-config", *case["options"]), annotated, path)
+        stripped = subprocess.run(["sed", "s/ \\[gfx: [^]]*\\]//g"], input=annotated, capture_output=True)
+        self.assertEqual(stripped.stdout, line, (path, case["why"]))
 
     def test_a_key_word_of_up_to_128_characters_names_its_key_wherever_it_stands(self):
         lines, expected = long_key_words()
