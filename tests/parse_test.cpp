@@ -140,6 +140,58 @@ TEST(ParseNumber, TheNumberRules) {
     EXPECT_EQ(parseNumber<BufferUsage>("18446744073709551615ull").bits, ~0ULL);
 }
 
+// A decimal number never starts with 0 but for 0 itself: bare hex from a dump and C's octal would
+// both be misread. Digits::Hex reads such dumps.
+TEST(ParseNumber, ALeadingZeroIsRefusedAndHexDigitsReadBareHex) {
+    const struct {
+        std::string_view text;
+        ParseError decimal;
+        ParseError hex;
+        unsigned long long hexBits;
+    } cases[] = {
+        {"010", ParseError::LeadingZero, ParseError::None, 0x10},
+        {"00000933", ParseError::LeadingZero, ParseError::None, 0x933},
+        {"-01", ParseError::LeadingZero, ParseError::NotANumber, 0},
+        {"00", ParseError::LeadingZero, ParseError::None, 0},
+        {"08810000u", ParseError::LeadingZero, ParseError::None, 0x8810000},
+        {"0", ParseError::None, ParseError::None, 0},
+        {"-0", ParseError::None, ParseError::NotANumber, 0},
+        {"0x0010", ParseError::None, ParseError::None, 0x10},
+        {"b00", ParseError::NotANumber, ParseError::None, 0xb00},
+        {"FACE", ParseError::NotANumber, ParseError::None, 0xface},
+        {"-1", ParseError::None, ParseError::NotANumber, 0},
+        {"0b1", ParseError::NotANumber, ParseError::None, 0xb1},
+        {"01.5", ParseError::NotANumber, ParseError::NotANumber, 0},
+        {"123456789", ParseError::None, ParseError::OutOfRange, 0},
+        {"", ParseError::NotANumber, ParseError::NotANumber, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(parseNumber<Dataspace>(c.text).error, c.decimal) << '"' << c.text << '"';
+        const auto hex = parseNumber<Dataspace>(c.text, Digits::Hex);
+        EXPECT_EQ(hex.error, c.hex) << '"' << c.text << '"';
+        EXPECT_EQ(hex.bits, c.hexBits) << '"' << c.text << '"';
+    }
+    static_assert(parseNumber<Hdr>("02", Digits::Hex).bits == 2, "usable in constant expressions");
+}
+
+// Every character of a hex number is checked, wherever it stands, and every digit counts.
+TEST(ParseNumber, EveryHexDigitIsReadAndChecked) {
+    const std::string digits = "0123456789abcdefABCDEF";
+    for (std::size_t at = 0; at < 16; ++at) {
+        std::string text = "0x123456789abcdef0";
+        for (const char bad : std::string_view("/:@G`g\x80\xff")) {
+            text[2 + at] = bad;
+            EXPECT_EQ(parseNumber<BufferUsage>(text).error, ParseError::NotANumber) << text;
+        }
+        for (const char digit : digits) {
+            text[2 + at] = digit;
+            EXPECT_EQ(parseNumber<BufferUsage>(text).bits, std::stoull(text.substr(2), nullptr, 16)) << text;
+        }
+    }
+    // A malformed number is never "out of range", however long.
+    EXPECT_EQ(parseNumber<Hdr>("0x1234567890abcdef12345g").error, ParseError::NotANumber);
+}
+
 // What the command's labels, the page and the debugger printers show reads back, and a piece whose
 // bits contradict its field is refused by name.
 TEST(ReadFlagSet, ReadsTheFieldViewsAndTheDebuggersNames) {

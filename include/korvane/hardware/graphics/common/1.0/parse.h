@@ -38,6 +38,7 @@
 #include <korvane/hardware/graphics/common/1.0/export.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -140,14 +141,18 @@ constexpr ParsedNumber<E> hexDigitsFrom(std::string_view text, std::size_t at) {
     if (at == text.size()) return {0, ParseError::NotANumber};
     while (at < text.size() && text[at] == '0') ++at;
     const std::size_t significant = text.size() - at;
-    U bits = 0;
+    // Wide enough for any number that fits (one that does not is refused below). A character that
+    // is no digit reads as 16, whose bit no digit has: one test after the loop finds it.
+    std::uint64_t bits = 0;
+    unsigned read = 0;
     for (; at < text.size(); ++at) {
         const unsigned digit = hexDigit(text[at]);
-        if (digit > 15) return {0, ParseError::NotANumber};
-        bits = static_cast<U>(static_cast<U>(bits << 4) | static_cast<U>(digit));
+        read |= digit;
+        bits = bits << 4 | digit;
     }
+    if (read > 15) return {0, ParseError::NotANumber};
     if (significant > sizeof(U) * 2) return {0, ParseError::OutOfRange};
-    return {bits, ParseError::None};
+    return {static_cast<U>(bits), ParseError::None};
 }
 
 }  // namespace detail
