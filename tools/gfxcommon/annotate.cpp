@@ -519,6 +519,15 @@ const KeySet::Entry* KeySet::keyWithMarksEndingAt(std::string_view line, std::si
 // The key named by a phrase that ends at `end` (words joined by single blanks, cpu usage), the
 // longest there is; else `word`, the key that the last word names.
 const KeySet::Entry* KeySet::phraseEndingAt(std::string_view line, std::size_t end, const Entry* word) const {
+    // Most words are spelled as their key is, with nothing ignored: the byte before such a word
+    // tells at once whether a phrase may end with it.
+    if (const std::size_t length = word->normalized.size(); end > length) {
+        const char before = line[end - length - 1];
+        if (keyCode(before) == kStop && !(before == ' ' && end > length + 1 &&
+                                          phraseWordEnds_[static_cast<unsigned char>(line[end - length - 2])])) {
+            return word;
+        }
+    }
     const std::size_t stop = end > kMaxKeyLength ? end - kMaxKeyLength : 0;
     unsigned char buffer[kMaxKeyLength];
     std::size_t length = 0;
