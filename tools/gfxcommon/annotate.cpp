@@ -65,8 +65,6 @@ constexpr BytesOfCode kBytesOfCode{};
 
 const unsigned char* const KeySet::keyCodes_ = kKeyCodes.of.data();
 
-
-
 namespace {
 
 bool isQuote(char c) {
@@ -100,15 +98,13 @@ struct PlainValueEnds {
         }
     }
     bool has(const char* two) const {
-        const unsigned pair = static_cast<unsigned>(static_cast<unsigned char>(two[0])) << 8 |
-                              static_cast<unsigned char>(two[1]);
+        const unsigned pair =
+            static_cast<unsigned>(static_cast<unsigned char>(two[0])) << 8 | static_cast<unsigned char>(two[1]);
         return ((pairs[pair >> 6] >> (pair & 63U)) & 1U) != 0;
     }
 };
 constexpr PlainValueEnds kPlainValueEnds{};
 #endif
-
-
 
 #if GFXCOMMON_SSE2
 // The bytes from `first` to `first + count - 1`, as all ones: one signed compare, after an add that
@@ -195,10 +191,15 @@ KeySet KeySet::withDefaultKeys() {
 }
 
 KeySet KeySet::madeDefaultKeys() {
-    constexpr std::pair<std::string_view, std::string_view> kDefaults[] = {
-        {"format", "PixelFormat"}, {"pixelFormat", "PixelFormat"}, {"usage", "BufferUsage"},
-        {"bufferUsage", "BufferUsage"}, {"dataspace", "Dataspace"}, {"transform", "Transform"},
-        {"hdr", "Hdr"}, {"colorMode", "ColorMode"}, {"colorTransform", "ColorTransform"}};
+    constexpr std::pair<std::string_view, std::string_view> kDefaults[] = {{"format", "PixelFormat"},
+                                                                           {"pixelFormat", "PixelFormat"},
+                                                                           {"usage", "BufferUsage"},
+                                                                           {"bufferUsage", "BufferUsage"},
+                                                                           {"dataspace", "Dataspace"},
+                                                                           {"transform", "Transform"},
+                                                                           {"hdr", "Hdr"},
+                                                                           {"colorMode", "ColorMode"},
+                                                                           {"colorTransform", "ColorTransform"}};
     KeySet keys;
     for (const auto& [key, type] : kDefaults) keys.setKey(key, type, Origin::Default);
     // Switched off: what is plainly something else, as the help says (switchedOffByDefault).
@@ -495,7 +496,8 @@ const KeySet::Entry* KeySet::keyWithMarksEndingAt(std::string_view line, std::si
     const auto inWord = [&](std::size_t at) {
         const unsigned char code = keyCode(line[at - 1]);
         return code >= kFirstLetter || code == kIgnored || code == kDot ||
-               (code == kGreater && at >= 2 && line[at - 2] == '-') || (code == kColon && at >= 2 && line[at - 2] == ':');
+               (code == kGreater && at >= 2 && line[at - 2] == '-') ||
+               (code == kColon && at >= 2 && line[at - 2] == ':');
     };
     std::size_t at = end;
     for (; at > stop && inWord(at); --at) {

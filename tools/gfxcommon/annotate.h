@@ -50,9 +50,8 @@ public:
     static KeySet withDefaultKeys();
     // The words that make "WORD usage" plainly no buffer's usage (cpu usage: 35), and the domains
     // whose paths are plainly no graphics value (audio.format): switched off by default.
-    static constexpr std::string_view kPhraseWordsOffBeforeUsage[] = {"cpu",  "gpu",     "memory",  "mem",
-                                                                      "disk", "swap",    "heap",    "network",
-                                                                      "battery", "power"};
+    static constexpr std::string_view kPhraseWordsOffBeforeUsage[] = {"cpu",  "gpu",  "memory",  "mem",     "disk",
+                                                                      "swap", "heap", "network", "battery", "power"};
     static constexpr std::string_view kOtherDomains[] = {"audio", "sound"};
     // What the default keys switch off, for the help: "cpu usage, ...; a key in a path under audio ...".
     static std::string switchedOffByDefault();
@@ -130,10 +129,10 @@ private:
     // Whether some key in force ends in a digit.
     bool keysEndInDigits() const;
 
-    std::vector<Key> keys_;                  // derived from entries_
-    std::vector<Entry> entries_;             // every key given, switched-off ones included
-    std::vector<std::uint16_t> slots_;       // open addressing over entries_: index + 1, 0 for empty
-    std::vector<std::uint16_t> blockSlots_;  // the same over the entries in block form
+    std::vector<Key> keys_;                   // derived from entries_
+    std::vector<Entry> entries_;              // every key given, switched-off ones included
+    std::vector<std::uint16_t> slots_;        // open addressing over entries_: index + 1, 0 for empty
+    std::vector<std::uint16_t> blockSlots_;   // the same over the entries in block form
     std::array<bool, 256> phraseWordEnds_{};  // the bytes that end a word before a phrase's last
     // Each byte's code as a key reads it (annotate.cpp).
     static const unsigned char* const keyCodes_;

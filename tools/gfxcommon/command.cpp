@@ -615,8 +615,8 @@ Help help() {
     for (const KeySet::Key& key : defaults.keys()) {
         help.keysHead += " " + key.name + "=" + std::string(typeAt(key.type).name);
     }
-    help.keysOff = "switched off: " + KeySet::switchedOffByDefault() +
-                   "; --field 'gpu usage=bufferusage' turns one back on";
+    help.keysOff =
+        "switched off: " + KeySet::switchedOffByDefault() + "; --field 'gpu usage=bufferusage' turns one back on";
     help.keys =
         "A key is the whole word before '=' or ':' (letters, digits, '_', '-', '.', '->', '::'), or a\n"
         "phrase of such words without '.' joined by single blanks (cpu usage), optionally quoted, with\n"
@@ -778,9 +778,8 @@ std::string markdownReference() {
     std::string out = "### Commands\n\n" + markdownTable("command", text.commands) + "\n### Values\n\n";
     for (const std::string& paragraph : text.paragraphs) out += markdown(paragraph, false) + "\n\n";
     out += "### Annotate keys\n\n`" + markdown(text.keysHead, false) + "`\n\n" + markdown(text.keysOff, false) +
-           "\n\n" + markdown(text.keys, false) +
-           "\n\n### Options\n\n" + markdownTable("option", text.options) + "\n### Environment\n\n" +
-           markdownTable("variable", text.environment) + "\n### Exit status\n\n" +
+           "\n\n" + markdown(text.keys, false) + "\n\n### Options\n\n" + markdownTable("option", text.options) +
+           "\n### Environment\n\n" + markdownTable("variable", text.environment) + "\n### Exit status\n\n" +
            markdown(text.exitStatus, false) + "\n";
     return out;
 }

@@ -172,9 +172,9 @@ private:
     CutFinder cut_;
     std::size_t holdLimit_;
     ReadBuffer buffer_;
-    std::size_t start_ = 0;     // first byte not yet returned
-    std::size_t scanned_ = 0;   // bytes from start_ known to hold no '\n'
-    std::size_t cutless_ = 0;   // bytes from start_ known to hold no cut place
+    std::size_t start_ = 0;    // first byte not yet returned
+    std::size_t scanned_ = 0;  // bytes from start_ known to hold no '\n'
+    std::size_t cutless_ = 0;  // bytes from start_ known to hold no cut place
     std::size_t end_ = 0;      // end of the bytes read
     bool eof_ = false;
     bool midLine_ = false;        // the last text returned did not end its line

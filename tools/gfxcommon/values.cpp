@@ -24,7 +24,8 @@ std::string leadingZeroError(std::string_view text) {
     const std::string_view digits = number.substr(negative ? 1 : 0);
     const std::size_t significant = std::min(digits.find_first_not_of('0'), digits.size() - 1);
     const std::string decimal = (negative ? "-" : "") + std::string(digits.substr(significant));
-    return shown(text) + " starts with 0 but has no 0x: it may be hex without its prefix or C's octal, so it is not read; write " +
+    return shown(text) +
+           " starts with 0 but has no 0x: it may be hex without its prefix or C's octal, so it is not read; write " +
            (negative ? "" : shown("0x" + std::string(digits)) + " for hex or ") + shown(decimal) +
            " for decimal (--hex reads every number without 0x as hex)";
 }
