@@ -637,7 +637,7 @@ class AnnotateNeverMislabelsText(unittest.TestCase):
         self.assertEqual([line for line in out.splitlines() if not line.startswith(" ")], ["00000933", "b00", "0x10"])
         status, _, err = run("decode", "--hex", "hdr", "-1")
         self.assertEqual(status, 2)
-        self.assertIn("'-1' is not a Hdr value", err)
+        self.assertIn("'-1' is not a Hdr value: expected hex digits, with or without 0x", err)
         with tempfile.TemporaryDirectory() as work:
             config = os.path.join(work, "config")
             with open(config, "w") as f:

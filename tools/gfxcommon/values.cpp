@@ -27,15 +27,16 @@ std::string leadingZeroError(std::string_view text) {
     return shown(text) +
            " starts with 0 but has no 0x: it may be hex without its prefix or C's octal, so it is not read; write " +
            (negative ? "" : shown("0x" + std::string(digits)) + " for hex or ") + shown(decimal) +
-           " for decimal (--hex reads every number without 0x as hex)";
+           " for decimal (decode, fields and annotate read a dump of bare hex with --hex)";
 }
 
-std::string numberError(std::size_t type, std::string_view text, gfx::ParseError error) {
+std::string numberError(std::size_t type, std::string_view text, gfx::ParseError error,
+                        gfx::Digits unprefixed = gfx::Digits::Decimal) {
     if (error == gfx::ParseError::LeadingZero) return leadingZeroError(text);
-    if (error == gfx::ParseError::OutOfRange) {
-        return shown(text) + " is out of range for " + typeNameOf(type) + ": expected " + acceptedNumbers(type);
-    }
-    return shown(text) + " is not a " + typeNameOf(type) + " value: expected " + acceptedNumbers(type);
+    const std::string expected = ": expected " + acceptedNumbers(type, unprefixed);
+    if (error == gfx::ParseError::OutOfRange)
+        return shown(text) + " is out of range for " + typeNameOf(type) + expected;
+    return shown(text) + " is not a " + typeNameOf(type) + " value" + expected;
 }
 
 template <typename E>
@@ -102,7 +103,7 @@ Reading readNumber(std::size_t type, std::string_view text, gfx::Digits unprefix
         if (number) {
             reading.bits = number.bits;
         } else {
-            reading.error = numberError(type, text, number.error);
+            reading.error = numberError(type, text, number.error, unprefixed);
         }
     });
     return reading;
@@ -148,7 +149,11 @@ std::string shown(std::string_view input) {
     return text;
 }
 
-std::string acceptedNumbers(std::size_t type) {
+std::string acceptedNumbers(std::size_t type, gfx::Digits unprefixed) {
+    if (unprefixed == gfx::Digits::Hex) {
+        return std::string("hex digits, with or without 0x, as --hex reads every number (") +
+               (typeAt(type).is64Bit ? "64" : "32") + " bits)";
+    }
     return typeAt(type).is64Bit ? "a decimal number from 0 to 18446744073709551615, or 0x and hex digits (64 bits)"
                                 : "a decimal number from -2147483648 to 4294967295, or 0x and hex digits (32 bits)";
 }

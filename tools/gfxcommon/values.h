@@ -37,8 +37,8 @@ std::string typesWithMember(std::size_t type, std::string_view name);
 // escaped as \xNN, and cut after 80 bytes.
 std::string shown(std::string_view input);
 
-// What the type's numbers may be, for messages.
-std::string acceptedNumbers(std::size_t type);
+// What the type's numbers may be, for messages (as bare digits are read: `unprefixed`).
+std::string acceptedNumbers(std::size_t type, korvane::hardware::graphics::common::V1_0::Digits unprefixed = {});
 
 }  // namespace gfxcommon
 
