@@ -563,6 +563,11 @@ const KeySet::Entry* KeySet::phraseEndingAt(std::string_view line, std::size_t e
     }
 }
 
+const KeySet::Entry* KeySet::keyNamedBefore(std::string_view line, std::size_t end) const {
+    const Entry* key = keyEndingAt(line, end);
+    return key != nullptr && key->endsPhrase ? phraseEndingAt(line, end, key) : key;
+}
+
 [[gnu::always_inline]] inline bool Annotator::spanValueAt(std::string_view line, std::size_t separator,
                                                           Candidate& candidate, bool plainSpans) {
 #if GFXCOMMON_SSE2
@@ -708,6 +713,12 @@ bool Annotator::readValue(std::string_view line, std::size_t separator, Candidat
     // Backwards: blanks, an optional closing quote, the key.
     std::size_t keyEnd = separator;
     while (keyEnd > 0 && isBlank(line[keyEnd - 1])) --keyEnd;
+    // A key in double quotes before ':' may be a JSON object's first member: a line that is one
+    // JSON object is read as JSON, whole.
+    if (keyEnd > 0 && line[keyEnd - 1] == '"' && line[separator] == ':' && separator >= notJsonBefore_ &&
+        readJsonLine(line, separator, candidate)) {
+        return true;
+    }
     if (keyEnd > 0 && isQuote(line[keyEnd - 1])) --keyEnd;
     // A key found switched off (--field KEY=none) names no value, and stops the lookup of its last part.
     const Entry* key = keys_->keyEndingAt(line, keyEnd);
@@ -772,6 +783,8 @@ bool Annotator::joinsUnreadablePiece(std::string_view line, std::size_t start, s
 bool KeySet::mayEndKeyAfterMarks(std::string_view line, std::size_t separator) const {
     std::size_t at = separator;
     while (at > 0 && isBlank(line[at - 1])) --at;
+    // A key in double quotes before ':' may open a JSON object's member, whatever its name.
+    if (at > 0 && line[at - 1] == '"' && line[separator] == ':') return true;
     if (at > 0 && isQuote(line[at - 1])) --at;
     if (at == 0) return false;
     const unsigned char last = keyCode(line[at - 1]);

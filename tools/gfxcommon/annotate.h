@@ -71,6 +71,7 @@ public:
 
 private:
     friend class Annotator;
+    friend class JsonLineReader;
     // A key as it is looked up: its name as names are compared, as the codes of its characters.
     struct Entry {
         std::string name;  // as given
@@ -119,6 +120,8 @@ private:
     const Entry* keyEndingAt(std::string_view line, std::size_t end) const;
     const Entry* keyWithMarksEndingAt(std::string_view line, std::size_t end) const;
     const Entry* phraseEndingAt(std::string_view line, std::size_t end, const Entry* word) const;
+    // The entry of the key that the word or phrase ending at `end` names, out of line.
+    const Entry* keyNamedBefore(std::string_view line, std::size_t end) const;
     // Whether a phrase may end with the word that starts at `start`: a blank before it, after a byte
     // that ends a word of some phrase.
     bool mayEndPhrase(std::string_view line, std::size_t start) const {
@@ -237,13 +240,41 @@ public:
 
 private:
     using Entry = KeySet::Entry;
+    // Whether a value is followed by its annotation already, or (kJsonLine) opens a line that is
+    // one JSON object, whose labels are made (jsonLabels_) and which ends at the candidate's end.
+    enum Annotated : unsigned char { kNotAnnotated, kAnnotated, kJsonLine };
     struct Candidate {
         std::size_t end;
         std::size_t type;
         unsigned long long bits;
-        bool annotated;         // already followed by its annotation
-        std::string_view text;  // the annotation, when it is made or kept already (else empty)
+        unsigned char annotated;  // Annotated
+        std::string_view text;    // the annotation, when it is made or kept already (else empty)
     };
+    friend class JsonLineReader;
+    // The line of `text` around `separator`, which follows a key in double quotes and ':', when it
+    // is one JSON object and this is the line's first separator (no label went into it before): its
+    // labels are made, and the candidate says so (kJsonLine). Else false, and no separator before
+    // its end is tried again.
+    bool readJsonLine(std::string_view text, std::size_t separator, Candidate& candidate);
+    void addJsonLabel(std::size_t at, std::size_t type, unsigned long long bits, const std::string& text);
+    struct JsonLabel {
+        std::size_t at;
+        std::size_t type;
+        unsigned long long bits;
+        std::size_t offset;  // of its text in jsonTexts_
+        std::size_t size;
+    };
+    // found() of each label of the JSON line just read; out of the scan's way, as such lines are rare.
+    template <typename Found>
+    [[gnu::cold, gnu::noinline]] void foundJsonLabels(Found& found) {
+        for (const JsonLabel& label : jsonLabels_) {
+            found(label.at, label.type, label.bits, std::string_view(jsonTexts_.data() + label.offset, label.size));
+        }
+    }
+    std::vector<JsonLabel> jsonLabels_;
+    std::string jsonTexts_;
+    // In the text being scanned: the end of the last line found to be no JSON object.
+    std::size_t notJsonBefore_ = 0;
     // The separators that may follow a key in each of `blocks` blocks of 64 bytes from `from`, as
     // bits: each '=' or ':' (with AVX2, only those whose byte before is in
     // KeySet::beforeSeparatorByLowNibble_'s set, or that start the text; with SSE2, when no key in
@@ -388,6 +419,7 @@ inline void Annotator::scanValues(std::string_view line, Found& found, ValueAt&&
     const std::size_t size = line.size();
     // Separators before `resume` lie inside a value or an annotation already read.
     std::size_t resume = 0;
+    notJsonBefore_ = 0;
     std::uint64_t masks[kBlocksAtOnce];
     const KeySet& keys = *keys_;
     for (std::size_t block = 0; block < size; block += 64) {
@@ -405,15 +437,18 @@ inline void Annotator::scanValues(std::string_view line, Found& found, ValueAt&&
             const std::size_t separator = block + static_cast<std::size_t>(__builtin_ctzll(mayFollowKey));
             Candidate candidate;
             if (separator < resume || !valueAt(line, separator, candidate)) continue;
-            if (candidate.annotated) {
+            if (candidate.annotated == kNotAnnotated) {
+                found(candidate.end, candidate.type, candidate.bits,
+                      !candidate.text.empty() ? candidate.text : annotation(candidate.type, candidate.bits));
+                resume = candidate.end;
+            } else if (candidate.annotated == kJsonLine) {
+                foundJsonLabels(found);
+                resume = candidate.end;
+            } else {
                 // Skip the annotation itself, so nothing inside it is read as a key: up to its ']', or
                 // to the first character that no annotation holds.
                 resume = candidate.end + kAnnotationStart.size();
                 while (resume < size && canBeInAnnotation(data[resume])) ++resume;
-            } else {
-                found(candidate.end, candidate.type, candidate.bits,
-                      !candidate.text.empty() ? candidate.text : annotation(candidate.type, candidate.bits));
-                resume = candidate.end;
             }
         }
     }
