@@ -1,8 +1,9 @@
 // A line (or lines) of `gfxcommon annotate`: the command never crashes; taking its annotations out
-// gives the input back byte for byte; annotating the result again changes nothing; each annotation
-// is the decoding of the whole value before it (its numbers joined by '|' for a bit set), after a
-// word that names a key of that type; and line by line, read as a file in blocks of lines or line by
-// line, or cut where a line too long to hold is cut, it gives the same.
+// gives the input back byte for byte; annotating the result again changes nothing; each label is
+// the decoding of the whole value before it (its numbers joined by '|' for a bit set), after a word
+// that names a key of that type, and each insertion into a JSON object line a sibling member; and
+// line by line, read as a file in blocks of lines or line by line, or cut where a line too long to
+// hold is cut, it gives the same.
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -236,12 +237,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t copied = 0;
     for (const auto& insertion : insertions) {
         check(insertion.at >= copied && insertion.at <= line.size(), "insertion out of order", line);
-        check(insertion.text.rfind(" [gfx: ", 0) == 0 && insertion.text.back() == ']' &&
-                  insertion.text.find(']') == insertion.text.size() - 1,
+        // A JSON object line's sibling member, or a label.
+        const bool sibling = insertion.text.rfind(", \"", 0) == 0;
+        check(sibling ? insertion.text.find("_gfx\": ") != std::string::npos &&
+                            (insertion.text.back() == '"' || insertion.text.back() == ']')
+                      : insertion.text.rfind(" [gfx: ", 0) == 0 && insertion.text.back() == ']' &&
+                            insertion.text.find(']') == insertion.text.size() - 1,
               "insertion shape", insertion.text);
         restored.append(out, from, insertion.at - copied);
         from += insertion.at - copied + insertion.text.size();
         copied = insertion.at;
+        if (sibling) continue;
 
         std::string_view value;
         const std::size_t separator = valueBefore(line, insertion.at, value);

@@ -341,10 +341,13 @@ def test_the_lines_once_mislabelled_are_annotated_as_the_table_says():
     # As it stands, and with text around it that no key reads, where values are read as whole spans.
     for case in annotate_cases():
         arguments = as_arguments(case["options"])
-        for before, after in (("", ""), ("~" * 20 + " ", " " + "~" * 40)):
+        surroundings = [("", "")] if "json_object" in case else [("", ""), ("~" * 20 + " ", " " + "~" * 40)]
+        for before, after in surroundings:
             line, expected = before + case["line"] + after, before + case["annotated"] + after
             assert g.annotate(line, **arguments) == expected, case["why"]
             assert g.annotate(io.BytesIO((line + "\n").encode()), **arguments) == (expected + "\n").encode(), case["why"]
+        if case.get("json_object"):
+            json.loads(g.annotate(case["line"], **arguments))
 
 
 def test_a_key_word_of_up_to_128_characters_names_its_key_wherever_it_stands():

@@ -7,6 +7,7 @@
 import hashlib
 import json
 import os
+import re
 import select
 import signal
 import subprocess
@@ -380,8 +381,7 @@ class AnnotateReadsLogsAsTheyAreWritten(unittest.TestCase):
         once = annotate(log)
         self.assertNotEqual(once, log)
         self.assertEqual(annotate(once), once)
-        stripped = subprocess.run(["sed", r"s/ \[gfx: [^]]*\]//g"], input=once, capture_output=True, text=True).stdout
-        self.assertEqual(stripped, log)
+        self.assertEqual(without_annotations(once), log)
 
     def test_encode_reads_the_labels_back_and_hints_at_the_separator(self):
         for type_name, text, hexed in [("bufferusage", "cpu_read unknown 0x1|CPU_WRITE_NEVER (0x1)", "0x1"),
@@ -569,6 +569,17 @@ def key_hash(word):
     return value
 
 
+# The sibling members that annotate adds to a line that is one JSON object.
+JSON_SIBLING = re.compile(r', "[^"\\]*_gfx": (?:"[^"\\]*"|\[(?:"[^"\\]*"|null)(?:, (?:"[^"\\]*"|null))*\])')
+
+
+def without_annotations(text):
+    """`text` without what annotate adds: the labels of text lines (as the documented sed takes
+    them out) and the sibling members of JSON lines."""
+    stripped = subprocess.run(["sed", r"s/ \[gfx: [^]]*\]//g"], input=text, capture_output=True, text=True).stdout
+    return JSON_SIBLING.sub("", stripped)
+
+
 def annotate_cases():
     """The shared table of lines once mislabelled (tests/golden/annotate_cases.json)."""
     path = os.path.join(os.path.dirname(os.environ["KGC_GOLDEN_MEMBERS"]), "annotate_cases.json")
@@ -592,10 +603,12 @@ class AnnotateNeverMislabelsText(unittest.TestCase):
     """The text engineers really have: bare hex, prose, other domains' paths, joined values."""
 
     def test_each_case_of_the_table_on_every_scan_path(self):
-        # As it stands, and with text around it that no key reads, so that its values lie where the
-        # vector paths read whole spans (16 bytes before a separator, 32 from it).
+        # As it stands, and (but for a JSON object, which text around would make text) with text
+        # around it that no key reads, so that its values lie where the vector paths read whole spans
+        # (16 bytes before a separator, 32 from it).
         for case in annotate_cases():
-            for before, after in (("", ""), ("~" * 20 + " ", " " + "~" * 40)):
+            surroundings = [("", "")] if "json_object" in case else [("", ""), ("~" * 20 + " ", " " + "~" * 40)]
+            for before, after in surroundings:
                 line = (before + case["line"] + after + "\n").encode()
                 expected = before + case["annotated"] + after + "\n"
                 for path in SCAN_PATHS:
@@ -604,10 +617,13 @@ class AnnotateNeverMislabelsText(unittest.TestCase):
     def check_case(self, path, case, line, expected):
         annotated = annotate_on(path, line, "--no-config", *case["options"])
         self.assertEqual(annotated.decode(), expected, (path, case["why"]))
-        # Annotating again adds nothing; the sed of the docs gives the line back.
+        # Annotating again adds nothing; taking out what annotate adds gives the line back; a JSON
+        # object stays one.
         self.assertEqual(annotate_on(path, annotated, "--no-config", *case["options"]), annotated, path)
-        stripped = subprocess.run(["sed", "s/ \\[gfx: [^]]*\\]//g"], input=annotated, capture_output=True)
-        self.assertEqual(stripped.stdout, line, (path, case["why"]))
+        self.assertEqual(without_annotations(annotated.decode()), without_annotations(line.decode()),
+                         (path, case["why"]))
+        if case.get("json_object"):
+            json.loads(annotated)
 
     def test_a_key_word_of_up_to_128_characters_names_its_key_wherever_it_stands(self):
         lines, expected = long_key_words()

@@ -330,6 +330,13 @@ private:
 #if GFXCOMMON_AVX2
     GFXCOMMON_TARGET_AVX2 void annotateAvx2(Output& out, std::string_view line);
 #endif
+    // Where the annotation at `end` ends, so that nothing inside it is read as a key: at its ']', or
+    // at the first character that no annotation holds.
+    [[gnu::cold, gnu::noinline]] static std::size_t annotationEnd(std::string_view line, std::size_t end) {
+        std::size_t at = end + kAnnotationStart.size();
+        while (at < line.size() && canBeInAnnotation(line[at])) ++at;
+        return at;
+    }
     // Whether an annotation starts at `end`.
     [[gnu::always_inline]] static bool annotatedAt(std::string_view line, std::size_t end) {
         static_assert(kAnnotationStart.size() == 7, "the start of an annotation is compared as 7 of 8 bytes");
@@ -415,7 +422,6 @@ void Annotator::forEachValue(std::string_view line, Found&& found) {
 
 template <typename Found, typename ValueAt>
 inline void Annotator::scanValues(std::string_view line, Found& found, ValueAt&& valueAt) {
-    const char* const data = line.data();
     const std::size_t size = line.size();
     // Separators before `resume` lie inside a value or an annotation already read.
     std::size_t resume = 0;
@@ -445,10 +451,7 @@ inline void Annotator::scanValues(std::string_view line, Found& found, ValueAt&&
                 foundJsonLabels(found);
                 resume = candidate.end;
             } else {
-                // Skip the annotation itself, so nothing inside it is read as a key: up to its ']', or
-                // to the first character that no annotation holds.
-                resume = candidate.end + kAnnotationStart.size();
-                while (resume < size && canBeInAnnotation(data[resume])) ++resume;
+                resume = annotationEnd(line, candidate.end);
             }
         }
     }

@@ -631,7 +631,11 @@ Help help() {
         "and a value joined to a name or to a number that cannot be read gets no label. After each\n"
         "value that reads as a number annotate inserts \" [gfx: TEXT]\": the name of the member that\n"
         "stands for the whole value, or else the short field view. Strip them with\n"
-        "sed 's/ \\[gfx: [^]]*\\]//g'; annotating again adds nothing.";
+        "sed 's/ \\[gfx: [^]]*\\]//g'; annotating again adds nothing. A line that is one JSON object\n"
+        "stays JSON: a member of a known key whose value is a number, a string that holds one, or an\n"
+        "array of them gains a sibling after it ({\"usage\": 307} becomes {\"usage\": 307,\n"
+        "\"usage_gfx\": \"CPU_READ_OFTEN|CPU_WRITE_OFTEN|GPU_TEXTURE\"}; an array of texts, null for an\n"
+        "element that is no value).";
     for (const OptionSpec& option : kOptions) {
         std::string head(option.name);
         if (!option.argument.empty()) head += " " + std::string(option.argument);

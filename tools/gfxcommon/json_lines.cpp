@@ -82,7 +82,7 @@ private:
     }
 
     static unsigned hexValue(char c) {
-        return c >= '0' && c <= '9' ? static_cast<unsigned>(c - '0')
+        return c >= '0' && c <= '9'   ? static_cast<unsigned>(c - '0')
                : c >= 'a' && c <= 'f' ? static_cast<unsigned>(c - 'a' + 10)
                : c >= 'A' && c <= 'F' ? static_cast<unsigned>(c - 'A' + 10)
                                       : 16;
