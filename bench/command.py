@@ -10,7 +10,9 @@ Three logs of --count lines, most of whose lines carry other `key=value` pairs, 
   reads into a page-aligned block, an SSE2 scan for '=' and ':', the blocks written unchanged);
 - `random`: four known keys on every line whose values rarely repeat (`format` of 0-65535, `usage`
   of 64 random bits, `dataspace` of 31, `transform` of 0-15), so nearly every value takes a label
-  made anew; against `awk '{print}'`.
+  made anew; against `awk '{print}'`;
+- `json`: the dense log's values as JSON objects, one a line, which annotate keeps JSON; against
+  annotate of the dense log itself.
 
 annotate runs on each of its scan paths that the processor has (GFXCOMMON_SIMD=avx2, then sse2).
 With --instructions, each annotate run is also counted under callgrind on the first 100,000 lines
@@ -57,6 +59,11 @@ def generate(path, kind, lines):
                 chunk.append(f"{stamp} compositor[812]: layer={i % 97} format={rng.randrange(65536)} "
                              f"usage={rng.getrandbits(64):#x} dataspace={rng.getrandbits(31):#x} "
                              f"transform={rng.randrange(16)} visible=1 z={rng.randrange(1000)}\n")
+            elif kind == "json":
+                chunk.append(f'{{"time": "{stamp}", "component": "compositor", "layer": {i % 97}, '
+                             f'"dataspace": {rng.choice(DATASPACES)}, "usage": {rng.choice(USAGES)}, '
+                             f'"format": {rng.choice(FORMATS)}, "transform": {rng.choice(TRANSFORMS)}, '
+                             f'"visible": true}}\n')
             elif kind == "dense" or (kind == "sparse" and i % 8 == 0):
                 chunk.append(f"{stamp} compositor[812]: layer={i % 97} dataspace={hex(rng.choice(DATASPACES))} "
                              f"usage={hex(rng.choice(USAGES))} format={rng.choice(FORMATS)} "
@@ -85,14 +92,16 @@ def run_once(args, stdin_path, report):
     return usage.ru_utime + usage.ru_stime, int(peak)
 
 
-def side_by_side(a, b, stdin_path, repeat, report):
-    """Medians of A and B, run in turn; and the median of the ratios pair by pair."""
+def side_by_side(a, b, stdin_path, repeat, report, b_stdin_path=None):
+    """Medians of A and B, run in turn (B on its own input, if it is given one); and the median of
+    the ratios pair by pair."""
+    b_stdin_path = b_stdin_path or stdin_path
     run_once(a, stdin_path, report)
-    run_once(b, stdin_path, report)
+    run_once(b, b_stdin_path, report)
     runs_a, runs_b = [], []
     for _ in range(repeat):
         runs_a.append(run_once(a, stdin_path, report))
-        runs_b.append(run_once(b, stdin_path, report))
+        runs_b.append(run_once(b, b_stdin_path, report))
     ratio = statistics.median(x[0] / max(y[0], 1e-6) for x, y in zip(runs_a, runs_b))
     median = lambda runs: (statistics.median(r[0] for r in runs), max(r[1] for r in runs))
     return median(runs_a), median(runs_b), ratio
@@ -143,14 +152,14 @@ def main():
     rows, ratios = [], []
     with tempfile.TemporaryDirectory() as work:
         paths = {}
-        for kind in ("sparse", "dense", "keyless", "random", "decode"):
+        for kind in ("sparse", "dense", "keyless", "random", "json", "decode"):
             paths[kind] = os.path.join(work, f"{kind}.log")
             generate(paths[kind], kind, args.count)
 
-        def compare(kind, label_a, a, label_b, b, goal):
-            (seconds_a, peak_a), (seconds_b, peak_b), ratio = side_by_side(a, b, paths[kind], args.repeat,
-                                                                           os.path.join(work, "time.txt"))
-            rows.extend([(label_a, kind, seconds_a, peak_a), (label_b, kind, seconds_b, peak_b)])
+        def compare(kind, label_a, a, label_b, b, goal, b_kind=None):
+            (seconds_a, peak_a), (seconds_b, peak_b), ratio = side_by_side(
+                a, b, paths[kind], args.repeat, os.path.join(work, "time.txt"), b_kind and paths[b_kind])
+            rows.extend([(label_a, kind, seconds_a, peak_a), (label_b, b_kind or kind, seconds_b, peak_b)])
             instructions = instructions_per_line(a, paths[kind], 100_000) if args.instructions else None
             ratios.append((f"{label_a} / {label_b}, {kind} log", ratio, goal, instructions))
             return seconds_a
@@ -163,6 +172,7 @@ def main():
             for kind in ("sparse", "dense", "random"):
                 compare(kind, label, annotate, "awk '{print}'", awk, goals[path][kind])
             compare("keyless", label, annotate, "floor", [args.floor], goals[path]["keyless"])
+            compare("json", label, annotate, label + " of the dense log", annotate, "2", b_kind="dense")
         # What no filter can go below on the sparse log, against awk: a bound on its ratio.
         compare("sparse", "floor", [args.floor], "awk '{print}'", awk, "")
         decode = compare("decode", "gfxcommon decode dataspace -", [gfx, "decode", "dataspace", "-"],

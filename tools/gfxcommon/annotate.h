@@ -158,7 +158,24 @@ class PaddedText {
 public:
     static constexpr std::size_t kReadAhead = 64;
     std::string_view view() const { return {bytes_.get(), size_}; }
+    const char* data() const { return bytes_.get(); }
+    std::size_t size() const { return size_; }
     void clear() { size_ = 0; }
+    void truncate(std::size_t size) { size_ = std::min(size, size_); }
+    // Appends the pieces (anything a std::string_view is made from), keeping what is there.
+    template <typename... Pieces>
+    void append(const Pieces&... pieces) {
+        const std::size_t size = size_ + (std::string_view(pieces).size() + ...);
+        if (capacity_ < size + kReadAhead) {
+            capacity_ = std::max(2 * capacity_, size + kReadAhead);
+            auto bigger = std::make_unique<char[]>(capacity_);
+            if (size_ != 0) std::memcpy(bigger.get(), bytes_.get(), size_);
+            bytes_ = std::move(bigger);
+        }
+        ((std::memcpy(bytes_.get() + size_, std::string_view(pieces).data(), std::string_view(pieces).size()),
+          size_ += std::string_view(pieces).size()),
+         ...);
+    }
     void assign(std::string_view text) {
         if (capacity_ < text.size() + kReadAhead) {
             capacity_ = std::max(2 * capacity_, text.size() + kReadAhead);
@@ -256,7 +273,6 @@ private:
     // labels are made, and the candidate says so (kJsonLine). Else false, and no separator before
     // its end is tried again.
     bool readJsonLine(std::string_view text, std::size_t separator, Candidate& candidate);
-    void addJsonLabel(std::size_t at, std::size_t type, unsigned long long bits, const std::string& text);
     struct JsonLabel {
         std::size_t at;
         std::size_t type;
@@ -268,11 +284,11 @@ private:
     template <typename Found>
     [[gnu::cold, gnu::noinline]] void foundJsonLabels(Found& found) {
         for (const JsonLabel& label : jsonLabels_) {
-            found(label.at, label.type, label.bits, std::string_view(jsonTexts_.data() + label.offset, label.size));
+            found(label.at, label.type, label.bits, jsonTexts_.view().substr(label.offset, label.size));
         }
     }
     std::vector<JsonLabel> jsonLabels_;
-    std::string jsonTexts_;
+    PaddedText jsonTexts_;
     // In the text being scanned: the end of the last line found to be no JSON object.
     std::size_t notJsonBefore_ = 0;
     // The separators that may follow a key in each of `blocks` blocks of 64 bytes from `from`, as
@@ -434,7 +450,10 @@ inline void Annotator::scanValues(std::string_view line, Found& found, ValueAt&&
         // First the separators that may follow a key, in a loop of a few instructions each; then the
         // values after those.
         std::uint64_t mayFollowKey = 0;
-        for (std::uint64_t hits = masks[index]; hits != 0; hits &= hits - 1) {
+        std::uint64_t hits = masks[index];
+        // None before `resume`, which a line read whole (a JSON object) may put blocks ahead.
+        if (resume > block) hits &= resume - block >= 64 ? 0 : ~std::uint64_t{0} << (resume - block);
+        for (; hits != 0; hits &= hits - 1) {
             if (keys.mayEndKey(line, block + static_cast<std::size_t>(__builtin_ctzll(hits)))) {
                 mayFollowKey |= hits & (~hits + 1);
             }

@@ -4,6 +4,8 @@
 // is no value). Every byte of the line stays as it was; a line that is not one valid JSON object is
 // annotated as text.
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -11,19 +13,34 @@
 
 #include "annotate.h"
 #include "chars.h"
+#include "simd.h"
 
 namespace gfxcommon {
 
 namespace {
 
 // JSON's white space (a line holds no line end).
-bool isJsonSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r';
-}
+struct JsonSpace {
+    std::array<bool, 256> of{};
+    constexpr JsonSpace() { of[' '] = of['\t'] = of['\r'] = true; }
+};
+constexpr JsonSpace kJsonSpace{};
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
+
+// The bytes that a string's plain run stops at: its closing quote, an escape, and the control
+// characters, which no JSON string holds as they are.
+struct StringStops {
+    std::array<bool, 256> of{};
+    constexpr StringStops() {
+        for (unsigned c = 0; c < 0x20; ++c) of[c] = true;
+        of['"'] = true;
+        of['\\'] = true;
+    }
+};
+constexpr StringStops kStringStops{};
 
 }  // namespace
 
@@ -47,7 +64,27 @@ private:
     static constexpr int kMostDepth = 64;
 
     void skipSpace(std::size_t& at) const {
-        while (at < end_ && isJsonSpace(line_[at])) ++at;
+        while (at < end_ && kJsonSpace.of[static_cast<unsigned char>(line_[at])]) ++at;
+    }
+
+    // The first byte from `at` that stops a string's plain run (kStringStops), or end_.
+    std::size_t stringStop(std::size_t at) const {
+#if GFXCOMMON_SSE2
+        // Sixteen bytes at a time while they lie in the text: a quote, a backslash or a control
+        // character (below 0x20, compared as signed bytes after 0x80 is added).
+        while (at + 16 <= line_.size() && at < end_) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line_.data() + at));
+            const __m128i stops = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))),
+                _mm_cmplt_epi8(_mm_xor_si128(bytes, _mm_set1_epi8(static_cast<char>(0x80))),
+                               _mm_set1_epi8(static_cast<char>(0x80 + 0x20))));
+            const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
+            if (mask != 0) return std::min(end_, at + static_cast<std::size_t>(__builtin_ctz(mask)));
+            at += 16;
+        }
+#endif
+        while (at < end_ && !kStringStops.of[static_cast<unsigned char>(line_[at])]) ++at;
+        return std::min(at, end_);
     }
 
     bool literal(std::size_t& at, std::string_view word) const {
@@ -60,6 +97,8 @@ private:
     bool string(std::size_t& at, bool& escaped) const {
         escaped = false;
         for (++at; at < end_; ++at) {
+            at = stringStop(at);
+            if (at >= end_) return false;
             const auto c = static_cast<unsigned char>(line_[at]);
             if (c == '"') {
                 ++at;
@@ -216,8 +255,7 @@ private:
     // [valueStart, valueEnd), when the key is known and the value or an element of it is a value,
     // and the sibling is not there already.
     void label(std::size_t keyStart, std::size_t keyEnd, std::size_t valueStart, std::size_t valueEnd) {
-        const KeySet& keys = *annotator_.keys_;
-        const KeySet::Entry* const key = keys.keyNamedBefore(line_, keyEnd - 1);
+        const KeySet::Entry* const key = annotator_.keys_->keyNamedBefore(line_, keyEnd - 1);
         if (key == nullptr || !key->type) return;
         const std::string_view name = line_.substr(keyStart + 1, keyEnd - keyStart - 2);
         // Annotated already: the next member is the sibling.
@@ -226,50 +264,59 @@ private:
         if (next < end_ && line_[next] == ',') {
             ++next;
             skipSpace(next);
-            const std::string sibling = "\"" + std::string(name) + std::string(kSiblingSuffix) + "\"";
-            if (line_.substr(next, sibling.size()) == sibling) return;
+            const std::string_view sibling = line_.substr(next, name.size() + kSiblingSuffix.size() + 2);
+            if (sibling.size() == name.size() + kSiblingSuffix.size() + 2 && sibling.front() == '"' &&
+                sibling.substr(1, name.size()) == name &&
+                sibling.substr(1 + name.size(), kSiblingSuffix.size()) == kSiblingSuffix && sibling.back() == '"') {
+                return;
+            }
         }
-        std::string labels;
+        // Written into the annotator's texts, and taken back when the value is none.
+        PaddedText& text = annotator_.jsonTexts_;
+        const std::size_t start = text.size();
+        text.append(", \"", name, kSiblingSuffix, "\": ");
         unsigned long long bits = 0;
         if (line_[valueStart] == '[') {
             std::size_t at = valueStart + 1;
             bool any = false;
-            labels = "[";
+            text.append("[");
             skipSpace(at);
             // The elements again, already labelled inside.
             labelling_ = false;
-            while (at < valueEnd && line_[at] != ']') {
+            for (bool first = true; at < valueEnd && line_[at] != ']'; first = false) {
                 const std::size_t element = at;
                 value(at, 0);
                 unsigned long long elementBits = 0;
-                if (labels.size() > 1) labels += ", ";
+                if (!first) text.append(", ");
                 if (valueBits(*key, element, at, elementBits)) {
-                    appendLabel(labels, *key->type, elementBits);
+                    appendLabel(text, *key->type, elementBits);
                     any = true;
                 } else {
-                    labels += "null";
+                    text.append("null");
                 }
                 skipSpace(at);
                 if (at < valueEnd && line_[at] == ',') ++at;
                 skipSpace(at);
             }
             labelling_ = true;
-            labels += "]";
-            if (!any) return;
+            text.append("]");
+            if (!any) {
+                text.truncate(start);
+                return;
+            }
         } else if (valueBits(*key, valueStart, valueEnd, bits)) {
-            appendLabel(labels, *key->type, bits);
+            appendLabel(text, *key->type, bits);
         } else {
+            text.truncate(start);
             return;
         }
-        annotator_.addJsonLabel(valueEnd, *key->type, bits,
-                                ", \"" + std::string(name) + std::string(kSiblingSuffix) + "\": " + labels);
+        annotator_.jsonLabels_.push_back({valueEnd, *key->type, bits, start, text.size() - start});
     }
 
-    void appendLabel(std::string& out, std::size_t type, unsigned long long bits) {
+    void appendLabel(PaddedText& out, std::size_t type, unsigned long long bits) {
         const std::string_view annotation = annotator_.annotation(type, bits);
-        out += '"';
-        out += annotation.substr(kAnnotationStart.size(), annotation.size() - kAnnotationStart.size() - 1);
-        out += '"';
+        out.append("\"", annotation.substr(kAnnotationStart.size(), annotation.size() - kAnnotationStart.size() - 1),
+                   "\"");
     }
 
     static constexpr std::string_view kSiblingSuffix = "_gfx";
@@ -294,16 +341,9 @@ bool Annotator::readJsonLine(std::string_view text, std::size_t separator, Candi
     jsonLabels_.clear();
     jsonTexts_.clear();
     if (!JsonLineReader(*this, text, end).wholeObject(start)) return false;
-    // Each label is followed by the next and by padding: readable ahead, as every annotation is.
-    jsonTexts_.append(PaddedText::kReadAhead, '\0');
     candidate.end = end;
     candidate.annotated = kJsonLine;
     return true;
-}
-
-void Annotator::addJsonLabel(std::size_t at, std::size_t type, unsigned long long bits, const std::string& text) {
-    jsonLabels_.push_back({at, type, bits, jsonTexts_.size(), text.size()});
-    jsonTexts_ += text;
 }
 
 }  // namespace gfxcommon
