@@ -282,11 +282,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // take this path.
     if (size % 32 == 0) checkReadAsAFile(annotator, data, size, out);
 
-    // A line cut where annotate may cut a line too long to hold gives the same result in pieces.
+    // A line cut where annotate may cut a line too long to hold gives the same result in pieces, but
+    // for a line that may be read as one JSON object, which its pieces are not.
     const std::size_t cut = gfxcommon::Annotator::safeCut(line);
     std::string pieces;
+    const bool cutInLine = cut > 0 && cut < line.size() && line[cut - 1] != '\n';
+    annotator.cutLines(false, cutInLine);
     annotator.annotate(pieces, line.substr(0, cut));
+    annotator.cutLines(cutInLine, false);
     annotator.annotate(pieces, line.substr(cut));
-    check(pieces == out, "a line annotated in pieces differs from the whole", line);
+    annotator.cutLines(false, false);
+    // A line that may be one JSON object: the first byte but blanks is a brace.
+    bool mayBeJson = false;
+    for (std::size_t from = 0; from < line.size() && !mayBeJson;) {
+        const std::size_t first = line.find_first_not_of(" \t\r", from);
+        mayBeJson = first != std::string_view::npos && line[first] == '{';
+        const std::size_t newline = line.find('\n', from);
+        from = newline == std::string_view::npos ? line.size() : newline + 1;
+    }
+    if (!mayBeJson) check(pieces == out, "a line annotated in pieces differs from the whole", line);
     return 0;
 }

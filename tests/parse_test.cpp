@@ -31,7 +31,7 @@ TEST(ParseValue, NamesAndNumbers) {
 
 TEST(ParseValue, RejectsWhatNoTextContains) {
     for (const std::string_view text :
-         {"", "rot_180", "ROT_18", "ROT_180|", "5.0", "0x", "0x5g", "-0x1", "0x100000000", "FLIP_H | FLIP_V", "1x5"}) {
+         {"", "ROT_18", "ROT_180|", "5.0", "0x", "0x5g", "-0x1", "0x100000000", "FLIP_H | FLIP_V", "1x5"}) {
         EXPECT_EQ(parseValue<Transform>(text), std::nullopt) << '"' << text << '"';
     }
     EXPECT_EQ(parseValue<BufferUsage>("0x10000000000000000"), std::nullopt);
@@ -60,7 +60,7 @@ TEST(ParseFlagSet, AcceptsTheTextsAndLooserSpellings) {
         {"| FLIP_H", std::nullopt},
         {"FLIP_H || FLIP_V", std::nullopt},
         {"FLIP_X", std::nullopt},
-        {"flip_h", std::nullopt},
+        {"flip_h", 1},
         {"FLIP_H (0x2)", std::nullopt},
         {"FLIP_H (0x1", std::nullopt},
         {"FLIP_H 0x1)", std::nullopt},
@@ -190,6 +190,75 @@ TEST(ParseNumber, EveryHexDigitIsReadAndChecked) {
     }
     // A malformed number is never "out of range", however long.
     EXPECT_EQ(parseNumber<Hdr>("0x1234567890abcdef12345g").error, ParseError::NotANumber);
+}
+
+// No two members of a type differ only by case, so a name read in any case is never ambiguous.
+template <typename E>
+constexpr bool namesDifferBeyondCase() {
+    const auto& all = members<E>();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        for (std::size_t j = i + 1; j < all.size(); ++j) {
+            if (all[i].name != all[j].name && sameIgnoringCase(all[i].name, all[j].name)) return false;
+        }
+    }
+    return true;
+}
+static_assert(namesDifferBeyondCase<PixelFormat>() && namesDifferBeyondCase<BufferUsage>() &&
+                  namesDifferBeyondCase<Transform>() && namesDifferBeyondCase<Dataspace>() &&
+                  namesDifferBeyondCase<ColorMode>() && namesDifferBeyondCase<ColorTransform>() &&
+                  namesDifferBeyondCase<Hdr>(),
+              "two members differ only by case: names could not be read in any case");
+
+// Texts as people type them: names in any case, ',' as '|', and two codes of one field refused
+// unless an echo that agrees says the union is meant.
+TEST(ReadFlagSet, ReadsWhatPeopleTypeAndRefusesASilentThirdCode) {
+    EXPECT_EQ(parseFlagSet<Hdr>("hlg"), 3);
+    EXPECT_EQ(parseFlagSet<Hdr>("Hlg"), 3);
+    EXPECT_EQ(parseFlagSet<Hdr>("hdr::hlg"), 3);
+    EXPECT_EQ(parseFlagSet<Hdr>("KORVANE::hardware::graphics::common::v1_0::HDR::Hlg"), 3);
+    EXPECT_EQ(parseValue<Hdr>("hlg"), Hdr::HLG);
+    EXPECT_EQ(parseFlagSet<Transform>("flip_h | rot_90"), 5);
+    EXPECT_EQ(parseFlagSet<Transform>("FLIP_H, ROT_90"), 5);
+    EXPECT_EQ(parseFlagSet<Transform>("FLIP_H,ROT_90 (0x5)"), 5);
+    EXPECT_EQ(parseFlagSet<Dataspace>("standard_bt709, transfer_srgb | RANGE_FULL"), 0x8810000);
+    EXPECT_EQ(readFlagSet<Transform>("FLIP_H,,ROT_90").error, ParseError::EmptyPiece);
+
+    const struct {
+        std::string_view text;
+        std::string_view earlier;
+        std::string_view piece;
+        std::string_view field;
+        unsigned long long together;
+    } twoCodes[] = {
+        {"STANDARD_BT709|STANDARD_DCI_P3", "STANDARD_BT709", "STANDARD_DCI_P3", "standard", 0xb0000},
+        {"TRANSFER_LINEAR|transfer_srgb", "TRANSFER_LINEAR", "transfer_srgb", "transfer", 0xc00000},
+        {"RANGE_FULL, RANGE_LIMITED", "RANGE_FULL", "RANGE_LIMITED", "range", 0x18000000},
+        {"SRGB|JFIF", "SRGB", "JFIF", "low", 0x201 | 0x101},
+        {"STANDARD_UNSPECIFIED|STANDARD_BT709", "STANDARD_UNSPECIFIED", "STANDARD_BT709", "standard", 0x10000},
+    };
+    for (const auto& c : twoCodes) {
+        const auto reading = readFlagSet<Dataspace>(c.text);
+        EXPECT_EQ(reading.error, ParseError::TwoCodesOfOneField) << c.text;
+        EXPECT_EQ(reading.earlier, c.earlier) << c.text;
+        EXPECT_EQ(reading.piece, c.piece) << c.text;
+        EXPECT_EQ(reading.field, c.field) << c.text;
+        EXPECT_EQ(reading.bits, c.together) << c.text;
+    }
+    EXPECT_EQ(readFlagSet<BufferUsage>("CPU_READ_OFTEN|CPU_READ_RARELY").field, "cpu_read");
+    EXPECT_EQ(readFlagSet<BufferUsage>("CPU_WRITE_OFTEN|CPU_WRITE_NEVER").field, "cpu_write");
+    EXPECT_EQ(readFlagSet<PixelFormat>("RGBA_8888|RGBX_8888").error, ParseError::TwoCodesOfOneField);
+    EXPECT_EQ(readFlagSet<Hdr>("1|2").error, ParseError::TwoCodesOfOneField);
+    EXPECT_EQ(readFlagSet<Hdr>("1|2").field, "");
+    // The same code twice, codes of different fields, an agreeing echo, and the code they make named.
+    EXPECT_EQ(parseFlagSet<Hdr>("HLG|hlg"), 3);
+    EXPECT_EQ(parseFlagSet<BufferUsage>("CPU_READ_NEVER|CPU_WRITE_NEVER|GPU_TEXTURE"), 0x100ULL);
+    EXPECT_EQ(parseFlagSet<Dataspace>("STANDARD_BT709|STANDARD_DCI_P3 (0xb0000)"), 0xb0000);
+    EXPECT_EQ(parseFlagSet<Hdr>("DOLBY_VISION | HDR10 | HLG (0x3)"), 3);
+    EXPECT_EQ(parseFlagSet<Dataspace>("STANDARD_ADOBE_RGB"), 0xb0000);
+    EXPECT_EQ(parseFlagSet<Hdr>("HLG"), 3);
+    // An echo that disagrees does not say that the union is meant: the two codes are named.
+    EXPECT_EQ(readFlagSet<Hdr>("1|2 (0x1)").error, ParseError::TwoCodesOfOneField);
+    EXPECT_EQ(readFlagSet<Transform>("FLIP_H (0x2)").error, ParseError::EchoDisagrees);
 }
 
 // What the command's labels, the page and the debugger printers show reads back, and a piece whose

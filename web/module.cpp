@@ -158,18 +158,14 @@ KGC_WEB_EXPORT const char* kgc_decode(int type, const char* text, std::size_t si
     if (!knownType(type)) return refusal("unknown type");
     const auto index = static_cast<std::size_t>(type);
     const std::string_view value(text, size);
-    const gfxcommon::Reading reading = gfxcommon::readNumber(index, value);
-    if (!reading.bits) {
-        // As the command points to encode, the page points to Build.
-        const std::string_view typed = gfx::stripBlanks(value);
-        if (typed.empty()) return refusal("Type a value: " + gfxcommon::acceptedNumbers(index) + ".");
-        if (gfxcommon::isMemberName(index, typed)) {
-            return refusal(gfxcommon::shown(typed) + " is a name, not a value: Build below gives its value.");
-        }
-        const std::string elsewhere = gfxcommon::typesWithMember(index, typed);
-        if (!elsewhere.empty()) return refusal(reading.error + " (it is a member of " + elsewhere + ")");
-        return refusal(reading.error);
+    // Every text that encode reads: numbers, names in any case, flag-set texts and short views, with
+    // encode's messages.
+    if (gfx::stripBlanks(value).empty()) {
+        return refusal("Type a value: " + gfxcommon::acceptedNumbers(index) +
+                       ", a name, or names joined by '|' or ','.");
     }
+    const gfxcommon::Reading reading = gfxcommon::readText(index, value);
+    if (!reading.bits) return refusal(reading.error);
     std::string fields;
     gfxcommon::appendDecoded(fields, gfxcommon::Format::Text, gfxcommon::View::Fields, index, value, *reading.bits);
     result.clear();

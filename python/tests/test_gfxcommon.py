@@ -358,6 +358,14 @@ def test_a_key_word_of_up_to_128_characters_names_its_key_wherever_it_stands():
             assert g.annotate(line) == line + (" [gfx: DOLBY_VISION]" if length <= 128 else ""), (length, before)
 
 
+def test_parse_reads_names_in_any_case_and_commas_and_refuses_a_silent_third_code():
+    assert g.parse(g.Hdr, "hlg") is g.Hdr.HLG
+    assert g.parse(g.Transform, "flip_h, rot_90") == 5
+    assert g.parse(g.Dataspace, "STANDARD_BT709|STANDARD_DCI_P3 (0xb0000)") == 0xb0000
+    with pytest.raises(ValueError, match="are two codes of the standard field"):
+        g.parse(g.Dataspace, "STANDARD_BT709|STANDARD_DCI_P3")
+
+
 def test_hex_is_a_flag_and_reads_bare_digits():
     assert g.annotate("usage=b00 hdr=02", hex=True) == ("usage=b00 [gfx: CPU_READ_NEVER|CPU_WRITE_NEVER|GPU_TEXTURE|"
                                                          "GPU_RENDER_TARGET|COMPOSER_OVERLAY] hdr=02 [gfx: HDR10]")

@@ -117,13 +117,13 @@ class Decode(unittest.TestCase):
     def test_json_escapes_control_characters_and_other_bytes(self):
         status, out, _ = run("--json", "decode", "hdr", "-", stdin=" 1\t\n")
         self.assertEqual(json.loads(out)[0]["input"], "1")
-        status, out, _ = run("--json", "encode", "hdr", "HDR10\t|\tDOLBY_VISION\r")
+        status, out, _ = run("--json", "encode", "transform", "ROT_90\t|\tFLIP_H\r")
         self.assertEqual(status, 0)
-        self.assertIn('"text": "HDR10\\t|\\tDOLBY_VISION\\r"', out)
-        self.assertEqual(json.loads(out)["text"], "HDR10\t|\tDOLBY_VISION\r")
-        status, out, _ = run("--json", "encode", "hdr", "HDR10|DOLBY_VISION")
+        self.assertIn('"text": "ROT_90\\t|\\tFLIP_H\\r"', out)
+        self.assertEqual(json.loads(out)["text"], "ROT_90\t|\tFLIP_H\r")
+        status, out, _ = run("--json", "encode", "transform", "ROT_90|FLIP_H")
         self.assertEqual((status, json.loads(out)),
-                         (0, {"type": "Hdr", "text": "HDR10|DOLBY_VISION", "value": 3, "hex": "0x3"}))
+                         (0, {"type": "Transform", "text": "ROT_90|FLIP_H", "value": 5, "hex": "0x5"}))
 
 
 class Streaming(unittest.TestCase):
@@ -382,6 +382,27 @@ class AnnotateReadsLogsAsTheyAreWritten(unittest.TestCase):
         self.assertNotEqual(once, log)
         self.assertEqual(annotate(once), once)
         self.assertEqual(without_annotations(once), log)
+
+    def test_encode_reads_names_in_any_case_and_commas_and_refuses_a_silent_third_code(self):
+        for type_name, text, hexed in [("hdr", "hlg", "0x3"), ("transform", "flip_h|rot_90", "0x5"),
+                                       ("transform", "FLIP_H, ROT_90", "0x5"), ("hdr", "hdr::hlg", "0x3"),
+                                       ("dataspace", "standard_bt709|transfer_srgb", "0x810000"),
+                                       ("dataspace", "STANDARD_BT709|STANDARD_DCI_P3 (0xb0000)", "0xb0000")]:
+            status, out, err = run("encode", type_name, text)
+            self.assertEqual((status, out.split()[0] if out else err), (0, hexed), text)
+        for type_name, text, message in [
+                ("dataspace", "STANDARD_BT709|STANDARD_DCI_P3",
+                 "in 'STANDARD_BT709|STANDARD_DCI_P3': STANDARD_BT709 and STANDARD_DCI_P3 are two codes of the "
+                 "standard field (together 0xb0000, STANDARD_ADOBE_RGB); end the text in its echo, '(0xb0000)', if "
+                 "that is what is meant"),
+                ("bufferusage", "CPU_READ_OFTEN|CPU_READ_RARELY",
+                 "CPU_READ_OFTEN and CPU_READ_RARELY are two codes of the cpu_read field (together 0x3, "
+                 "CPU_READ_OFTEN)"),
+                ("pixelformat", "RGBA_8888|RGBX_8888",
+                 "RGBA_8888 and RGBX_8888 are two codes of PixelFormat (together 0x3, RGB_888)")]:
+            status, out, err = run("encode", type_name, text)
+            self.assertEqual((status, out), (2, ""), text)
+            self.assertIn(message, err, text)
 
     def test_encode_reads_the_labels_back_and_hints_at_the_separator(self):
         for type_name, text, hexed in [("bufferusage", "cpu_read unknown 0x1|CPU_WRITE_NEVER (0x1)", "0x1"),
@@ -920,7 +941,7 @@ class NothingProducedIsLost(unittest.TestCase):
             os.mkdir(forged)
             cases = [
                 (["annotate", forged], "dir\\x0afake: x': Is a directory"),
-                (["encode", "transform", "FLIP_H\x1b[2J ROT_90"], "as in 'FLIP_H\\x1b[2J | ROT_90'"),
+                (["encode", "transform", "FLIP_H\x1b[2J ROT_90"], "'FLIP_H\\x1b[2J ROT_90' is one piece"),
                 (["encode", "transform", "A " + "B" * 120_000], "..."),
                 (["decode", "hdr", "it's"], "'it\\x27s'"),
                 (["annotate", "--field", "k\n=hdr"], "'--field k\\x0a=hdr'"),
@@ -1068,7 +1089,7 @@ class Messages(unittest.TestCase):
         self.assertIn("'gfxcommon encode Transform FLIP_H' gives its value", err)
         status, _, err = run("encode", "transform", "FLIP_H", "ROT_90")
         self.assertEqual(status, 2)
-        self.assertIn("pieces are joined by '|' in one argument, as in 'FLIP_H | ROT_90'", err)
+        self.assertIn("pieces are joined by '|' or ',' in one argument, as in 'FLIP_H | ROT_90'", err)
 
     def test_options_a_command_does_not_take_are_refused(self):
         for args, message in ((["--json", "annotate"], "annotate does not take --json"),

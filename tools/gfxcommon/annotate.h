@@ -237,6 +237,13 @@ public:
     // bytes, valid until the annotator's next call.
     std::string_view annotation(std::size_t type, unsigned long long bits);
 
+    // Says whether the next text given starts and ends inside a line, as the pieces of a line too
+    // long to hold do: a line that it holds only part of is never read as one JSON object.
+    void cutLines(bool startsMidLine, bool endsMidLine) {
+        startsMidLine_ = startsMidLine;
+        endsMidLine_ = endsMidLine;
+    }
+
     // The insertions annotate() makes, for tests and fuzzers.
     std::vector<Insertion> insertions(std::string_view line);
 
@@ -291,6 +298,8 @@ private:
     PaddedText jsonTexts_;
     // In the text being scanned: the end of the last line found to be no JSON object.
     std::size_t notJsonBefore_ = 0;
+    bool startsMidLine_ = false;  // see cutLines
+    bool endsMidLine_ = false;
     // The separators that may follow a key in each of `blocks` blocks of 64 bytes from `from`, as
     // bits: each '=' or ':' (with AVX2, only those whose byte before is in
     // KeySet::beforeSeparatorByLowNibble_'s set, or that start the text; with SSE2, when no key in

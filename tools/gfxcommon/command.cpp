@@ -436,7 +436,7 @@ int decodeCommand(Context& context, View view, const std::vector<std::string>& a
 int encodeCommand(Context& context, const std::vector<std::string>& args) {
     const auto type = typeArgument(args[0]);
     if (!type) return 2;
-    // Words given apart are joined back: encode hdr DOLBY_VISION '|' HDR10.
+    // Words given apart are joined back: encode transform FLIP_H '|' ROT_90.
     std::string text = args[1];
     for (std::size_t i = 2; i < args.size(); ++i) text += " " + args[i];
     const Reading reading = readText(*type, text);
@@ -460,6 +460,7 @@ int annotateCommand(Context& context, const std::vector<std::string>& args) {
         if (!input) continue;
         LineReader reader(input->fd, input->name, context.flushBeforeRead(), Annotator::safeCut);
         LineReader::Line line{};
+        bool midLine = false;  // the last text ended inside a line, cut there
         // Whole blocks of lines unless each line is to be written at once.
         while (context.lineBuffered ? reader.next(line) : reader.nextLines(line)) {
             if (line.unheld) {
@@ -468,8 +469,10 @@ int annotateCommand(Context& context, const std::vector<std::string>& args) {
                 }
                 context.out.write(line.text.data(), line.text.size());
             } else {
+                annotator.cutLines(midLine, !line.complete);
                 annotator.annotate(context.out, line.text);
             }
+            midLine = !line.complete;
             if (line.ended) context.out.put('\n');
             if (line.complete) {
                 context.lineDone();

@@ -335,6 +335,8 @@ bool Annotator::readJsonLine(std::string_view text, std::size_t separator, Candi
     const std::size_t end =
         after == nullptr ? text.size() : static_cast<std::size_t>(static_cast<const char*>(after) - text.data());
     notJsonBefore_ = end;
+    // Part of a line, cut from a line too long to hold, is no whole object.
+    if ((start == 0 && startsMidLine_) || (end == text.size() && endsMidLine_)) return false;
     // The first member's key ends at the line's first separator; a line where one comes before
     // it may have a label there already, and is read as text to its end.
     if (text.substr(start, separator - start).find_first_of("=:") != std::string_view::npos) return false;

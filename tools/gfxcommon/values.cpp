@@ -58,6 +58,25 @@ Reading readTextOf(std::size_t type, std::string_view text) {
         case gfx::ParseError::EchoDisagrees:
             return {std::nullopt, "in " + whole + ": the echo (" + toHexString(reading.echo, true) +
                                       ") disagrees with the pieces, which make " + toHexString(reading.bits, true)};
+        case gfx::ParseError::TwoCodesOfOneField: {
+            // What the two codes make together, named when a code of the same field has that value.
+            const gfx::Member<E>* earlier = gfx::detail::memberEntryNamed<E>(reading.earlier);
+            if (earlier == nullptr) earlier = gfx::detail::memberEntryNamedQualified<E>(reading.earlier);
+            const std::size_t field = earlier != nullptr ? gfx::detail::fieldOfCode<E>(earlier->name) : 0;
+            std::string made = toHexString(reading.bits, true);
+            for (const auto& member : gfx::members<E>()) {
+                const auto bits = static_cast<gfx::UnsignedBits<E>>(member.value);
+                if (bits == reading.bits && gfx::detail::fieldOfCode<E>(member.name) == field) {
+                    made += ", " + std::string(member.name);
+                    break;
+                }
+            }
+            const std::string of = reading.field.empty() ? name : "the " + std::string(reading.field) + " field";
+            return {std::nullopt, "in " + whole + ": " + std::string(reading.earlier) + " and " +
+                                      std::string(reading.piece) + " are two codes of " + of + " (together " + made +
+                                      "); end the text in its echo, '(" + toHexString(reading.bits, true) +
+                                      ")', if that is what is meant"};
+        }
         case gfx::ParseError::UnknownName: {
             const std::string_view piece = reading.piece;
             if (piece.find_first_of(" \t") != std::string_view::npos) {
@@ -72,9 +91,10 @@ Reading readTextOf(std::size_t type, std::string_view text) {
                     if (end > at && !separator) joined += (joined.empty() ? "" : " | ") + std::string(word);
                     at = end;
                 }
+                // Only a text that reads is offered.
+                const std::string example = gfx::readFlagSet<E>(joined) ? ", as in " + shown(joined) : "";
                 return {std::nullopt, "in " + whole + ": " + shown(piece) +
-                                          " is one piece; pieces are joined by '|' in one argument, as in " +
-                                          shown(joined)};
+                                          " is one piece; pieces are joined by '|' or ',' in one argument" + example};
             }
             const std::string elsewhere = typesWithMember(type, piece);
             return {std::nullopt, "in " + whole + ": " + shown(piece) + " is not a member of " + name +

@@ -148,14 +148,14 @@ async function main() {
 
     await check("bad input gets a message and no stale result", async () => {
       const refusals = [
-        ["dataspace", "abc", "'abc' is not a Dataspace value"],
+        ["dataspace", "abc", "'abc' is not a member of Dataspace"],
         ["dataspace", "0x1ffffffff", "'0x1ffffffff' is out of range for Dataspace"],
         ["buffer-usage", "0x10000000000000000", "is out of range for BufferUsage"],
         ["transform", "", "Type a value: a decimal number from"],
-        ["dataspace", "V0_SRGB", "'V0_SRGB' is a name, not a value: Build below gives its value."],
-        ["hdr", "FLIP_H", "'FLIP_H' is not a Hdr value"],
-        ["dataspace", "GPU_TEXTURE", "'GPU_TEXTURE' is not a Dataspace value: expected a decimal number from " +
-          "-2147483648 to 4294967295, or 0x and hex digits (32 bits) (it is a member of BufferUsage)"],
+        ["hdr", "FLIP_H", "'FLIP_H' is not a member of Hdr (it is a member of Transform)"],
+        ["dataspace", "GPU_TEXTURE", "'GPU_TEXTURE' is not a member of Dataspace (it is a member of BufferUsage)"],
+        ["dataspace", "STANDARD_BT709|STANDARD_DCI_P3", "STANDARD_BT709 and STANDARD_DCI_P3 are two codes of the " +
+          "standard field (together 0xb0000, STANDARD_ADOBE_RGB)"],
         ["dataspace", "\u0000\u0001\u00ff\u00fe", "'\\x00\\x01\\xc3\\xbf\\xc3\\xbe' is not a Dataspace value"],
         ["dataspace", "12\u00003", "'12\\x003' is not a Dataspace value"],
       ];
@@ -173,6 +173,27 @@ async function main() {
         }
         assert.equal((await page.$$("#members tr.listed")).length, 0);
       }
+    });
+
+    await check("the value box reads every text encode reads", async () => {
+      await chooseType(page, "#type", "dataspace");
+      for (const typed of ["0x8810000", "142671872", "V0_SRGB", "v0_srgb", "Dataspace::V0_SRGB",
+        "STANDARD_BT709|TRANSFER_SRGB|RANGE_FULL", "standard_bt709, transfer_srgb, range_full",
+        "UNKNOWN | STANDARD_UNSPECIFIED | STANDARD_BT709 | TRANSFER_UNSPECIFIED | TRANSFER_SRGB | RANGE_UNSPECIFIED | " +
+          "RANGE_FULL | V0_SRGB (0x8810000)"]) {
+        await page.$eval("#value", (input, v) => { input.value = v; input.dispatchEvent(new Event("input")); }, typed);
+        assert.equal(await text(page, "#value-error"), "", typed);
+        assert.equal(await text(page, "#hex"), "0x8810000", typed);
+        assert.equal(await text(page, "#called"), "V0_SRGB", typed);
+        assert.equal(await text(page, "#flags-note"), "", typed);
+      }
+      // A code type's flag-set row says that the value is one code.
+      await chooseType(page, "#type", "pixel-format");
+      await typeValue(page, "rgb_888");
+      assert.equal(await text(page, "#called"), "RGB_888");
+      assert.equal(await text(page, "#flags"), "RGBA_8888 | RGBX_8888 | RGB_888 (0x3)");
+      assert.equal(await text(page, "#flags-note"),
+        "A PixelFormat value is one code: the flag set lists every member whose bits it holds.");
     });
 
     await check("one message for an empty value, and the field codes apart from the bits merely present", async () => {
@@ -198,7 +219,8 @@ async function main() {
       await page.click('nav a[href="#build-view"]');
       assert.equal(await page.evaluate(() => location.hash), before);
       const lost = await open(browser, "#foo=1");
-      assert.match(await text(lost, "#value-error"), /names no type: "foo"\. The types are listed below/);
+      assert.equal(await text(lost, "#value-error"), 'The link names no type: "foo" is none, for the value "1". ' +
+        "The types are listed below, each with that value.");
       const links = await lost.$$eval("#members tbody a", (all) => all.map((a) => a.getAttribute("href")));
       assert.equal(links.length, 7);
       assert.ok(links.includes("#dataspace=1"), links.join(" "));
@@ -208,7 +230,8 @@ async function main() {
       for (const [hash, value] of [["#0x88a0000", "0x88a0000"], ["#DISPLAY_P3", "DISPLAY_P3"],
         ["#=0x88a0000", "0x88a0000"]]) {
         const untyped = await open(browser, hash);
-        assert.equal(await text(untyped, "#value-error"), 'The link names no type: "". The types are listed below.');
+        assert.equal(await text(untyped, "#value-error"), "The link gives the value " + JSON.stringify(value) +
+          " but no type. The types are listed below, each with that value.");
         const typed = await untyped.$$eval("#members tbody a", (all) => all.map((a) => a.getAttribute("href")));
         assert.ok(typed.includes("#dataspace=" + value), hash + ": " + typed.join(" "));
         for (const id of ["#called", "#single", "#flags", "#hex", "#fields"]) assert.equal(await text(untyped, id), "", hash + id);
@@ -237,7 +260,7 @@ async function main() {
       assert.equal(await text(linked, "#flags"), await text(page, "#flags"));
       await linked.close();
       const unknown = await open(browser, "#nosuchtype=1");
-      assert.match(await text(unknown, "#value-error"), /names no type/);
+      assert.match(await text(unknown, "#value-error"), /names no type: "nosuchtype" is none/);
       await unknown.close();
     });
 

@@ -15,6 +15,8 @@
 //   parseNumber<BufferUsage>("00000933", Digits::Hex).bits;  // 0x933: a dump's bare hex
 //   parseFlagSet<BufferUsage>("cpu_read unknown 0x1|CPU_WRITE_NEVER (0x1)");  // 1: a field view
 //   parseFlagSet<Dataspace>("Dataspace::V0_SRGB");  // 0x8810000: as a debugger names it
+//   parseFlagSet<Transform>("flip_h, rot_90");     // 5: names in any case, ',' joins as '|' does
+//   readFlagSet<Hdr>("DOLBY_VISION|HDR10").error;  // ParseError::TwoCodesOfOneField: it would be HLG
 //
 // Numbers, everywhere (parseNumber, a piece or the echo of a flag-set text, a single value): white
 // space around them is ignored; "0x" or "0X" and hex digits are a bit pattern of the type's width,
@@ -51,15 +53,16 @@ namespace korvane::hardware::graphics::common::V1_0 {
 // Why a text was refused.
 enum class ParseError {
     None,
-    NotANumber,      // neither a member name nor a number by the number rules
-    OutOfRange,      // a number that does not fit the type
-    UnknownName,     // a piece that looks like a name but is no member of the type
-    EmptyPiece,      // nothing between two '|', or before or after one
-    Empty,           // no text at all
-    UnmatchedParen,  // a ')' without its '(', or text after the echo
-    EchoDisagrees,   // the echo is not the union of the pieces
-    OutsideField,    // a field view's piece ("vendor 0x1") whose bits lie outside its field
-    LeadingZero,     // decimal digits after a '0' ("010"): hex without its prefix, or C's octal
+    NotANumber,          // neither a member name nor a number by the number rules
+    OutOfRange,          // a number that does not fit the type
+    UnknownName,         // a piece that looks like a name but is no member of the type
+    EmptyPiece,          // nothing between two '|', or before or after one
+    Empty,               // no text at all
+    UnmatchedParen,      // a ')' without its '(', or text after the echo
+    EchoDisagrees,       // the echo is not the union of the pieces
+    OutsideField,        // a field view's piece ("vendor 0x1") whose bits lie outside its field
+    LeadingZero,         // decimal digits after a '0' ("010"): hex without its prefix, or C's octal
+    TwoCodesOfOneField,  // two codes of one field, or of a code type, which together make a third
 };
 
 // How the digits of a number without a "0x" prefix are read.
@@ -84,11 +87,22 @@ struct ParsedNumber {
     return text;
 }
 
-// The member of E whose name is exactly `name` (case and all), or nothing.
+// Whether `a` and `b` are the same text ignoring ASCII case.
+[[nodiscard]] constexpr bool sameIgnoringCase(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size()) return false;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+// The member of E named `name` in any case ("HLG", "hlg"), or nothing. No two members of a type
+// differ only by case, so the name is never ambiguous.
 template <typename E>
 [[nodiscard]] constexpr std::optional<E> memberNamed(std::string_view name) noexcept {
     for (const auto& member : members<E>()) {
-        if (member.name == name) return member.value;
+        if (sameIgnoringCase(member.name, name)) return member.value;
     }
     return std::nullopt;
 }
@@ -209,37 +223,84 @@ template <typename E>
 
 namespace detail {
 
-// Each bit-set type's fields, from its layout in detail/member_lists.h: the labels and masks that
-// the field view's pieces name ("cpu_read unknown 0x1", "vendor 0x10000000"). A code type has none.
+// A field of a bit-set type's layout: the label and mask that the field view's pieces name
+// ("cpu_read unknown 0x1", "vendor 0x10000000"), and the names of its codes (by name, as two fields
+// may both have a code of 0).
+template <typename U>
+struct Field {
+    static constexpr std::size_t kMostCodes = 16;
+    std::string_view label;
+    U mask;
+    std::string_view codes[kMostCodes];
+    std::size_t codeCount;
+};
+
+// Each bit-set type's fields, from its layout in detail/member_lists.h, then one with no label. A
+// code type has that one alone.
 template <typename E>
 struct FieldMasks {
-    static constexpr std::pair<std::string_view, UnsignedBits<E>> fields[] = {{std::string_view(), 0}};
+    static constexpr Field<UnsignedBits<E>> fields[] = {{std::string_view(), 0, {}, 0}};
 };
-#define KORVANE_GFX_V1_0_PARSE_FIELD(label, MASK, CODES) std::pair<std::string_view, U>{#label, static_cast<U>(MASK)},
-#define KORVANE_GFX_V1_0_PARSE_LAYOUT(Enum, FIELDS)                       \
-    template <>                                                           \
-    struct FieldMasks<Enum> {                                             \
-        using U = UnsignedBits<Enum>;                                     \
-        static constexpr std::pair<std::string_view, U> fields[] = {      \
-            FIELDS(KORVANE_GFX_V1_0_PARSE_FIELD){std::string_view(), 0}}; \
+#define KORVANE_GFX_V1_0_PARSE_CODE(NAME) #NAME,
+#define KORVANE_GFX_V1_0_PARSE_ONE(NAME) 1 +
+#define KORVANE_GFX_V1_0_PARSE_FIELD(label, MASK, CODES) \
+    Field<U>{#label, static_cast<U>(MASK), {CODES(KORVANE_GFX_V1_0_PARSE_CODE)}, CODES(KORVANE_GFX_V1_0_PARSE_ONE) 0},
+#define KORVANE_GFX_V1_0_PARSE_LAYOUT(Enum, FIELDS)                                        \
+    template <>                                                                            \
+    struct FieldMasks<Enum> {                                                              \
+        using U = UnsignedBits<Enum>;                                                      \
+        static constexpr Field<U> fields[] = {FIELDS(KORVANE_GFX_V1_0_PARSE_FIELD)         \
+                                                  Field<U>{std::string_view(), 0, {}, 0}}; \
     };
 KORVANE_GFX_V1_0_FIELD_LAYOUTS(KORVANE_GFX_V1_0_PARSE_LAYOUT)
 #undef KORVANE_GFX_V1_0_PARSE_LAYOUT
 #undef KORVANE_GFX_V1_0_PARSE_FIELD
+#undef KORVANE_GFX_V1_0_PARSE_ONE
+#undef KORVANE_GFX_V1_0_PARSE_CODE
 
-// A member named as a debugger names it, "Type::NAME" or fully qualified, or std::nullopt.
+// The field of which the member named `name` (as declared) is a code: its index in
+// FieldMasks<E>::fields, or the field count when it is the code of none (a flag, a combination, a
+// mask). Every member of a code type is a code of its one field, index 0.
 template <typename E>
-constexpr std::optional<E> memberNamedQualified(std::string_view piece) {
+constexpr std::size_t fieldOfCode(std::string_view name) {
+    constexpr std::size_t kFields = std::size(FieldMasks<E>::fields) - 1;
+    if constexpr (valueKind<E>() == ValueKind::Codes) {
+        static_cast<void>(name);
+        return 0;
+    } else {
+        for (std::size_t field = 0; field < kFields; ++field) {
+            const auto& layout = FieldMasks<E>::fields[field];
+            for (std::size_t code = 0; code < layout.codeCount; ++code) {
+                if (layout.codes[code] == name) return field;
+            }
+        }
+        return kFields;
+    }
+}
+
+// The member named `name` in any case, as declared, or nullptr.
+template <typename E>
+constexpr const Member<E>* memberEntryNamed(std::string_view name) {
+    for (const auto& member : members<E>()) {
+        if (sameIgnoringCase(member.name, name)) return &member;
+    }
+    return nullptr;
+}
+
+// A member named as a debugger names it, "Type::NAME" or fully qualified, or nullptr.
+template <typename E>
+constexpr const Member<E>* memberEntryNamedQualified(std::string_view piece) {
     const std::size_t colons = piece.rfind("::");
-    if (colons == std::string_view::npos) return std::nullopt;
+    if (colons == std::string_view::npos) return nullptr;
     const std::string_view scope = piece.substr(0, colons);
     constexpr std::string_view kNamespace = "korvane::hardware::graphics::common::V1_0::";
-    const bool qualified =
-        scope.size() == kNamespace.size() + typeName<E>().size() && scope.substr(0, kNamespace.size()) == kNamespace;
-    if (scope != typeName<E>() && !(qualified && scope.substr(kNamespace.size()) == typeName<E>())) {
-        return std::nullopt;
+    const bool qualified = scope.size() == kNamespace.size() + typeName<E>().size() &&
+                           sameIgnoringCase(scope.substr(0, kNamespace.size()), kNamespace);
+    if (!sameIgnoringCase(scope, typeName<E>()) &&
+        !(qualified && sameIgnoringCase(scope.substr(kNamespace.size()), typeName<E>()))) {
+        return nullptr;
     }
-    return memberNamed<E>(piece.substr(colons + 2));
+    return memberEntryNamed<E>(piece.substr(colons + 2));
 }
 
 // The bits of a piece of the short field view, as the command, the page and the debuggers write it:
@@ -263,10 +324,10 @@ constexpr ParsedNumber<E> readFieldViewPiece(std::string_view piece) {
     U allowed = 0;
     bool found = false;
     U fields = 0;
-    for (const auto& [name, mask] : FieldMasks<E>::fields) {
-        fields = static_cast<U>(fields | mask);
-        if (!name.empty() && name == label) {
-            allowed = mask;
+    for (const auto& field : FieldMasks<E>::fields) {
+        fields = static_cast<U>(fields | field.mask);
+        if (!field.label.empty() && field.label == label) {
+            allowed = field.mask;
             found = true;
         }
     }
@@ -291,18 +352,27 @@ struct FlagSetReading {
     ParseError error = ParseError::None;
     std::string_view piece;
     UnsignedBits<E> echo = 0;
+    // For TwoCodesOfOneField: the piece that gave the field's other code, and the field's label
+    // (empty for a code type, whose values are its one field); `bits` holds the two codes together.
+    std::string_view earlier;
+    std::string_view field;
     constexpr explicit operator bool() const noexcept { return error == ParseError::None; }
 };
 
-// Reads names and numbers joined by '|', optionally followed by the echo "(number)", which must then
-// equal the union of the pieces. The text " (0)" (the echo alone) is 0. A piece may also name a
-// member as a debugger does ("Dataspace::V0_SRGB", or fully qualified), or be a piece of the short
-// field view ("cpu_read unknown 0x1", "vendor 0x10000000", "other 0x400", "none"), so that every
-// text the command, the page and the debugger printers show reads back to its value.
+// Reads names and numbers joined by '|' or ',', optionally followed by the echo "(number)", which
+// must then equal the union of the pieces. The text " (0)" (the echo alone) is 0. A name is read in
+// any case. A piece may also name a member as a debugger does ("Dataspace::V0_SRGB", or fully
+// qualified), or be a piece of the short field view ("cpu_read unknown 0x1", "vendor 0x10000000",
+// "other 0x400", "none"), so that every text the command, the page and the debugger printers show
+// reads back to its value. Two different codes of one field (of a code type: two of its values)
+// would silently make a third, so they are refused (TwoCodesOfOneField) unless an echo that agrees
+// says that the union is meant, as every flag-set text does.
 template <typename E>
 [[nodiscard]] constexpr FlagSetReading<E> readFlagSet(std::string_view text) {
     using U = UnsignedBits<E>;
-    const auto refused = [](ParseError error, std::string_view piece) { return FlagSetReading<E>{0, error, piece, 0}; };
+    const auto refused = [](ParseError error, std::string_view piece) {
+        return FlagSetReading<E>{0, error, piece, 0, {}, {}};
+    };
     text = stripBlanks(text);
     std::optional<U> echo;
     if (!text.empty() && text.back() == ')') {
@@ -313,24 +383,43 @@ template <typename E>
         if (!number) return refused(number.error, stripBlanks(echoText));
         echo = number.bits;
         text = stripBlanks(text.substr(0, open));
-        if (text.empty()) return {number.bits, ParseError::None, {}, number.bits};
+        if (text.empty()) return {number.bits, ParseError::None, {}, number.bits, {}, {}};
     }
     if (text.empty()) return refused(ParseError::Empty, text);
 
     U bits = 0;
+    // The first code each field was given, and by which piece; the first field given two.
+    constexpr std::size_t kFields = std::size(detail::FieldMasks<E>::fields);
+    U codes[kFields] = {};
+    std::string_view codePieces[kFields] = {};
+    FlagSetReading<E> twoCodes{0, ParseError::None, {}, 0, {}, {}};
+    const auto code = [&](std::size_t field, U value, std::string_view piece) {
+        if (field + 1 >= kFields && valueKind<E>() == ValueKind::BitSet) return;
+        if (codePieces[field].empty()) {
+            codes[field] = value;
+            codePieces[field] = piece;
+        } else if (codes[field] != value && twoCodes.error == ParseError::None) {
+            twoCodes = {
+                static_cast<U>(codes[field] | value),      ParseError::TwoCodesOfOneField, piece, 0, codePieces[field],
+                detail::FieldMasks<E>::fields[field].label};
+        }
+    };
     for (;;) {
-        const std::size_t bar = text.find('|');
+        const std::size_t bar = text.find_first_of("|,");
         const std::string_view piece = stripBlanks(text.substr(0, bar));
         if (piece.empty()) return refused(ParseError::EmptyPiece, piece);
-        if (const auto member = memberNamed<E>(piece)) {
-            bits = static_cast<U>(bits | static_cast<U>(*member));
+        if (const Member<E>* const member = detail::memberEntryNamed<E>(piece)) {
+            bits = static_cast<U>(bits | static_cast<U>(member->value));
+            code(detail::fieldOfCode<E>(member->name), static_cast<U>(member->value), piece);
         } else if (const auto number = parseNumber<E>(piece)) {
             bits = static_cast<U>(bits | number.bits);
-        } else if (const auto qualified = detail::memberNamedQualified<E>(piece)) {
-            bits = static_cast<U>(bits | static_cast<U>(*qualified));
+            if constexpr (valueKind<E>() == ValueKind::Codes) code(0, number.bits, piece);
+        } else if (const Member<E>* const qualified = detail::memberEntryNamedQualified<E>(piece)) {
+            bits = static_cast<U>(bits | static_cast<U>(qualified->value));
+            code(detail::fieldOfCode<E>(qualified->name), static_cast<U>(qualified->value), piece);
         } else if (const auto field = detail::readFieldViewPiece<E>(piece);
                    field || field.error == ParseError::OutsideField) {
-            if (!field) return {field.bits, ParseError::OutsideField, piece, 0};
+            if (!field) return {field.bits, ParseError::OutsideField, piece, 0, {}, {}};
             bits = static_cast<U>(bits | field.bits);
         } else {
             const char first = piece.front();
@@ -343,8 +432,10 @@ template <typename E>
         if (bar == std::string_view::npos) break;
         text.remove_prefix(bar + 1);
     }
-    if (echo && *echo != bits) return {bits, ParseError::EchoDisagrees, {}, *echo};
-    return {bits, ParseError::None, {}, bits};
+    if (echo && *echo == bits) return {bits, ParseError::None, {}, bits, {}, {}};
+    if (twoCodes.error != ParseError::None) return twoCodes;
+    if (echo) return {bits, ParseError::EchoDisagrees, {}, *echo, {}, {}};
+    return {bits, ParseError::None, {}, bits, {}, {}};
 }
 
 // The bit set of a flag-set text (see readFlagSet). Returns std::nullopt for an empty or malformed
