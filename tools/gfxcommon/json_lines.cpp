@@ -148,14 +148,30 @@ private:
         return true;
     }
 
-    bool object(std::size_t& at, int depth) {
-        if (depth > kMostDepth) return false;
+    // From an object's or an array's opening: whether `close` follows at once (and is read).
+    bool closedAtOnce(std::size_t& at, char close) {
         ++at;
         skipSpace(at);
-        if (at < end_ && line_[at] == '}') {
-            ++at;
-            return true;
+        if (at >= end_ || line_[at] != close) return false;
+        ++at;
+        return true;
+    }
+
+    enum class Next { Element, Closed, Invalid };
+    // After an element: a ',' before another, or `close` (each read), or neither.
+    Next afterElement(std::size_t& at, char close) {
+        skipSpace(at);
+        if (at < end_ && (line_[at] == ',' || line_[at] == close)) {
+            const bool more = line_[at++] == ',';
+            if (more) skipSpace(at);
+            return more ? Next::Element : Next::Closed;
         }
+        return Next::Invalid;
+    }
+
+    bool object(std::size_t& at, int depth) {
+        if (depth > kMostDepth) return false;
+        if (closedAtOnce(at, '}')) return true;
         for (;;) {
             if (at >= end_ || line_[at] != '"') return false;
             const std::size_t keyStart = at;
@@ -169,41 +185,18 @@ private:
             const std::size_t valueStart = at;
             if (!value(at, depth)) return false;
             if (!escaped && labelling_) label(keyStart, keyEnd, valueStart, at);
-            skipSpace(at);
-            if (at < end_ && line_[at] == ',') {
-                ++at;
-                skipSpace(at);
-                continue;
-            }
-            if (at < end_ && line_[at] == '}') {
-                ++at;
-                return true;
-            }
-            return false;
+            const Next next = afterElement(at, '}');
+            if (next != Next::Element) return next == Next::Closed;
         }
     }
 
     bool array(std::size_t& at, int depth) {
         if (depth > kMostDepth) return false;
-        ++at;
-        skipSpace(at);
-        if (at < end_ && line_[at] == ']') {
-            ++at;
-            return true;
-        }
+        if (closedAtOnce(at, ']')) return true;
         for (;;) {
             if (!value(at, depth)) return false;
-            skipSpace(at);
-            if (at < end_ && line_[at] == ',') {
-                ++at;
-                skipSpace(at);
-                continue;
-            }
-            if (at < end_ && line_[at] == ']') {
-                ++at;
-                return true;
-            }
-            return false;
+            const Next next = afterElement(at, ']');
+            if (next != Next::Element) return next == Next::Closed;
         }
     }
 
