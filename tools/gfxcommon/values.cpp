@@ -60,9 +60,10 @@ Reading readTextOf(std::size_t type, std::string_view text) {
                                       ") disagrees with the pieces, which make " + toHexString(reading.bits, true)};
         case gfx::ParseError::TwoCodesOfOneField: {
             // What the two codes make together, named when a code of the same field has that value.
-            const gfx::Member<E>* earlier = gfx::detail::memberEntryNamed<E>(reading.earlier);
-            if (earlier == nullptr) earlier = gfx::detail::memberEntryNamedQualified<E>(reading.earlier);
-            const std::size_t field = earlier != nullptr ? gfx::detail::fieldOfCode<E>(earlier->name) : 0;
+            const auto& all = gfx::members<E>();
+            std::size_t earlier = gfx::detail::memberIndexNamed<E>(reading.earlier);
+            if (earlier == all.size()) earlier = gfx::detail::memberIndexNamedQualified<E>(reading.earlier);
+            const std::size_t field = earlier < all.size() ? gfx::detail::fieldOfCode<E>(all[earlier].name) : 0;
             std::string made = toHexString(reading.bits, true);
             for (const auto& member : gfx::members<E>()) {
                 const auto bits = static_cast<gfx::UnsignedBits<E>>(member.value);

@@ -278,29 +278,33 @@ constexpr std::size_t fieldOfCode(std::string_view name) {
     }
 }
 
-// The member named `name` in any case, as declared, or nullptr.
+// The index in members<E>() of the member named `name` in any case, or the member count. (An
+// index rather than a pointer, which some compilers' sanitizers keep out of constant expressions.)
 template <typename E>
-constexpr const Member<E>* memberEntryNamed(std::string_view name) {
-    for (const auto& member : members<E>()) {
-        if (sameIgnoringCase(member.name, name)) return &member;
+constexpr std::size_t memberIndexNamed(std::string_view name) {
+    const auto& all = members<E>();
+    for (std::size_t index = 0; index < all.size(); ++index) {
+        if (sameIgnoringCase(all[index].name, name)) return index;
     }
-    return nullptr;
+    return all.size();
 }
 
-// A member named as a debugger names it, "Type::NAME" or fully qualified, or nullptr.
+// The index of the member named as a debugger names it, "Type::NAME" or fully qualified, or the
+// member count.
 template <typename E>
-constexpr const Member<E>* memberEntryNamedQualified(std::string_view piece) {
+constexpr std::size_t memberIndexNamedQualified(std::string_view piece) {
+    const std::size_t none = members<E>().size();
     const std::size_t colons = piece.rfind("::");
-    if (colons == std::string_view::npos) return nullptr;
+    if (colons == std::string_view::npos) return none;
     const std::string_view scope = piece.substr(0, colons);
     constexpr std::string_view kNamespace = "korvane::hardware::graphics::common::V1_0::";
     const bool qualified = scope.size() == kNamespace.size() + typeName<E>().size() &&
                            sameIgnoringCase(scope.substr(0, kNamespace.size()), kNamespace);
     if (!sameIgnoringCase(scope, typeName<E>()) &&
         !(qualified && sameIgnoringCase(scope.substr(kNamespace.size()), typeName<E>()))) {
-        return nullptr;
+        return none;
     }
-    return memberEntryNamed<E>(piece.substr(colons + 2));
+    return memberIndexNamed<E>(piece.substr(colons + 2));
 }
 
 // The bits of a piece of the short field view, as the command, the page and the debuggers write it:
@@ -408,15 +412,16 @@ template <typename E>
         const std::size_t bar = text.find_first_of("|,");
         const std::string_view piece = stripBlanks(text.substr(0, bar));
         if (piece.empty()) return refused(ParseError::EmptyPiece, piece);
-        if (const Member<E>* const member = detail::memberEntryNamed<E>(piece)) {
-            bits = static_cast<U>(bits | static_cast<U>(member->value));
-            code(detail::fieldOfCode<E>(member->name), static_cast<U>(member->value), piece);
+        const auto& all = members<E>();
+        if (const std::size_t member = detail::memberIndexNamed<E>(piece); member < all.size()) {
+            bits = static_cast<U>(bits | static_cast<U>(all[member].value));
+            code(detail::fieldOfCode<E>(all[member].name), static_cast<U>(all[member].value), piece);
         } else if (const auto number = parseNumber<E>(piece)) {
             bits = static_cast<U>(bits | number.bits);
             if constexpr (valueKind<E>() == ValueKind::Codes) code(0, number.bits, piece);
-        } else if (const Member<E>* const qualified = detail::memberEntryNamedQualified<E>(piece)) {
-            bits = static_cast<U>(bits | static_cast<U>(qualified->value));
-            code(detail::fieldOfCode<E>(qualified->name), static_cast<U>(qualified->value), piece);
+        } else if (const std::size_t qualified = detail::memberIndexNamedQualified<E>(piece); qualified < all.size()) {
+            bits = static_cast<U>(bits | static_cast<U>(all[qualified].value));
+            code(detail::fieldOfCode<E>(all[qualified].name), static_cast<U>(all[qualified].value), piece);
         } else if (const auto field = detail::readFieldViewPiece<E>(piece);
                    field || field.error == ParseError::OutsideField) {
             if (!field) return {field.bits, ParseError::OutsideField, piece, 0, {}, {}};
