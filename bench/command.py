@@ -4,13 +4,13 @@ pipe a log through, in one run, as ratios of medians.
 
 Three logs of --count lines, most of whose lines carry other `key=value` pairs, as real logs do:
 
-- `sparse`: one line in eight carries known keys; `annotate` against `awk '{print}'`;
-- `dense`: every line carries four known keys; `annotate` against `awk '{print}'`;
+- `sparse`: one line in eight carries known keys; `annotate` against `mawk '{print}'`;
+- `dense`: every line carries four known keys; `annotate` against `mawk '{print}'`;
 - `keyless`: no known key at all; `annotate` against the floor of a filter (kgc_bench_floor: 256 KiB
   reads into a page-aligned block, an SSE2 scan for '=' and ':', the blocks written unchanged);
 - `random`: four known keys on every line whose values rarely repeat (`format` of 0-65535, `usage`
   of 64 random bits, `dataspace` of 31, `transform` of 0-15), so nearly every value takes a label
-  made anew; against `awk '{print}'`;
+  made anew; against `mawk '{print}'`;
 - `json`: the dense log's values as JSON objects, one a line, which annotate keeps JSON; against
   annotate of the dense log itself.
 
@@ -18,7 +18,7 @@ annotate runs on each of its scan paths that the processor has (GFXCOMMON_SIMD=a
 With --instructions, each annotate run is also counted under callgrind on the first 100,000 lines
 of its log: instructions per line, the cost of an empty input taken off.
 
-And `decode dataspace -` on one number per line, against `awk '{print}'` and against the library's
+And `decode dataspace -` on one number per line, against `mawk '{print}'` and against the library's
 own cost of rendering the same values (kgc_bench_lines).
 
 The commands of each comparison run in turn, A B A B, --repeat times each, after one warm-up run of
@@ -34,6 +34,7 @@ import argparse
 import os
 import random
 import re
+import shutil
 import statistics
 import subprocess
 import sys
@@ -148,7 +149,12 @@ def main():
     args = parser.parse_args()
 
     gfx = args.gfxcommon
-    awk = ["awk", "{print}"]
+    # mawk by name, which every Debian system has: `awk` is whichever awk the alternatives point to,
+    # which moves every ratio, so it is used only where mawk is missing, and said.
+    awk_name = "mawk" if shutil.which("mawk") else "awk"
+    if awk_name != "mawk":
+        print("no mawk here: the ratios are against `awk`, whichever awk that is", file=sys.stderr)
+    awk = [awk_name, "{print}"]
     rows, ratios = [], []
     with tempfile.TemporaryDirectory() as work:
         paths = {}
@@ -170,13 +176,13 @@ def main():
             annotate = ["env", f"GFXCOMMON_SIMD={path}", gfx, "annotate"]
             label = f"gfxcommon annotate ({path})"
             for kind in ("sparse", "dense", "random"):
-                compare(kind, label, annotate, "awk '{print}'", awk, goals[path][kind])
+                compare(kind, label, annotate, f"{awk_name} '{{print}}'", awk, goals[path][kind])
             compare("keyless", label, annotate, "floor", [args.floor], goals[path]["keyless"])
             compare("json", label, annotate, label + " of the dense log", annotate, "2", b_kind="dense")
         # What no filter can go below on the sparse log, against awk: a bound on its ratio.
-        compare("sparse", "floor", [args.floor], "awk '{print}'", awk, "")
+        compare("sparse", "floor", [args.floor], f"{awk_name} '{{print}}'", awk, "")
         decode = compare("decode", "gfxcommon decode dataspace -", [gfx, "decode", "dataspace", "-"],
-                         "awk '{print}'", awk, "")
+                         f"{awk_name} '{{print}}'", awk, "")
         library = library_ns_per_line(args.lines, ["decode", "dataspace", paths["decode"]])
 
     print(f"{args.count:,} lines per log, {args.repeat} alternating runs of each command after a warm-up, "

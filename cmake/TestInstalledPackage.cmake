@@ -37,6 +37,7 @@ function(run)
         message(FATAL_ERROR "failed (${status}): ${command}\n${out}\n${err}")
     endif()
     set(last_output "${out}" PARENT_SCOPE)
+    set(last_error "${err}" PARENT_SCOPE)
 endfunction()
 
 function(fail)
@@ -112,6 +113,15 @@ endif()
 file(READ "${prefix}/${standard_library_header}" installed_header)
 if(NOT installed_header MATCHES "\n#define KORVANE_GFX_V1_0_BUILT_FOR_LIBCXX [01]\n")
     fail("the installed ${standard_library_header} does not say which standard library the object is for")
+endif()
+
+# ldconfig reads the library's folder without a word: the linker script opens as one.
+find_program(ldconfig ldconfig PATHS /sbin /usr/sbin)
+if(ldconfig)
+    run("${ldconfig}" -N -X -n "${prefix}/${LIBDIR}")
+    if(NOT last_output STREQUAL "" OR NOT last_error STREQUAL "")
+        fail("ldconfig warns about ${prefix}/${LIBDIR}:\n${last_output}${last_error}")
+    endif()
 endif()
 
 # The installed object is stripped to its dynamic symbol table.

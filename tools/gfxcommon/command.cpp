@@ -593,6 +593,8 @@ struct Help {
     std::string keys;      // how a key and its value are read
     std::vector<Entry> options;
     std::vector<Entry> environment;
+    std::vector<Entry> files;
+    std::vector<Entry> examples;
     std::string exitStatus;
 };
 
@@ -655,6 +657,19 @@ Help help() {
         {"GFXCOMMON_SIMD",
          "avx2, sse2 or portable: annotate's scan path, to compare them or to rule one out (every path gives the "
          "same bytes; one the processor lacks gives way to the best it has); any other value is refused"},
+    };
+    help.files = {
+        {"$XDG_CONFIG_HOME/gfxcommon/config",
+         "annotate's configuration file (~/.config/gfxcommon/config without XDG_CONFIG_HOME), unless "
+         "GFXCOMMON_CONFIG names another: --field=KEY=TYPE and --hex lines, # comments and blank lines"},
+    };
+    help.examples = {
+        {"gfxcommon decode dataspace 0x8810000", "the single-value and flag-set texts of a dataspace"},
+        {"gfxcommon fields bufferusage 0x933", "a usage field by field"},
+        {"gfxcommon encode transform 'FLIP_H, ROT_90'", "the value of a text, 0x5"},
+        {"gfxcommon annotate compositor.log | less", "a log with its values decoded in place"},
+        {"gfxcommon annotate --hex --field 'gpu usage=bufferusage' dump.txt",
+         "a dump that prints bare hex, where 'gpu usage' is a buffer's usage"},
     };
     help.exitStatus =
         "0 success; 1 a read or write failed (the run stops at once, with the cause);\n"
@@ -731,8 +746,9 @@ std::string typedName(std::string_view name) {
 
 std::string manualPage() {
     const Help text = help();
+    // No hyphenation: the names of types, keys and members are typed as they are printed.
     std::string out = ".TH GFXCOMMON 1 \"\" \"gfxcommon " KGC_VERSION
-                      "\" \"User Commands\"\n"
+                      "\" \"User Commands\"\n.nh\n"
                       ".SH NAME\ngfxcommon \\- " +
                       roff(kSummary) + "\n.SH SYNOPSIS\n.B gfxcommon\n[OPTION...] COMMAND ...\n.SH COMMANDS\n";
     for (const Help::Entry& command : text.commands) {
@@ -744,6 +760,12 @@ std::string manualPage() {
            "\n.SH OPTIONS\n";
     for (const Help::Entry& option : text.options) {
         out += ".TP\n.B " + roff(option.head) + "\n" + roff(option.text) + "\n";
+    }
+    out += ".SH FILES\n";
+    for (const Help::Entry& file : text.files) out += ".TP\n.I " + roff(file.head) + "\n" + roff(file.text) + "\n";
+    out += ".SH EXAMPLES\n";
+    for (const Help::Entry& example : text.examples) {
+        out += ".TP\n.B " + roff(example.head) + "\n" + roff(example.text) + "\n";
     }
     out += ".SH ENVIRONMENT\n";
     for (const Help::Entry& variable : text.environment) {
@@ -786,8 +808,9 @@ std::string markdownReference() {
     for (const std::string& paragraph : text.paragraphs) out += markdown(paragraph, false) + "\n\n";
     out += "### Annotate keys\n\n`" + markdown(text.keysHead, false) + "`\n\n" + markdown(text.keysOff, false) +
            "\n\n" + markdown(text.keys, false) + "\n\n### Options\n\n" + markdownTable("option", text.options) +
-           "\n### Environment\n\n" + markdownTable("variable", text.environment) + "\n### Exit status\n\n" +
-           markdown(text.exitStatus, false) + "\n";
+           "\n### Environment\n\n" + markdownTable("variable", text.environment) + "\n### Files\n\n" +
+           markdownTable("file", text.files) + "\n### Examples\n\n" + markdownTable("example", text.examples) +
+           "\n### Exit status\n\n" + markdown(text.exitStatus, false) + "\n";
     return out;
 }
 
