@@ -115,12 +115,13 @@ if(NOT installed_header MATCHES "\n#define KORVANE_GFX_V1_0_BUILT_FOR_LIBCXX [01
     fail("the installed ${standard_library_header} does not say which standard library the object is for")
 endif()
 
-# ldconfig reads the library's folder without a word: the linker script opens as one.
+# ldconfig reads the library's files without a word: the linker script opens as one. (Installed
+# in /usr, the folder holds other packages' files too, which are not this test's to judge.)
 find_program(ldconfig ldconfig PATHS /sbin /usr/sbin)
 if(ldconfig)
     run("${ldconfig}" -N -X -n "${prefix}/${LIBDIR}")
-    if(NOT last_output STREQUAL "" OR NOT last_error STREQUAL "")
-        fail("ldconfig warns about ${prefix}/${LIBDIR}:\n${last_output}${last_error}")
+    if("${last_output}${last_error}" MATCHES "korvane")
+        fail("ldconfig warns about the library's files in ${prefix}/${LIBDIR}:\n${last_output}${last_error}")
     endif()
 endif()
 
