@@ -353,6 +353,8 @@ void KeySet::keysChanged() {
             for (unsigned c = 0; c < 256; ++c) {
                 if (((bytes[c / 64] >> (c % 64)) & 1U) != 0) phraseWordEnds_[c] = true;
             }
+            // A word is spelled with '_' and '-' anywhere, its end too ("cpu_ usage").
+            phraseWordEnds_['_'] = phraseWordEnds_['-'] = true;
         }
         if (!entry.type) continue;
         keys_.push_back({entry.name, *entry.type});
