@@ -526,11 +526,7 @@ const KeySet::Entry* KeySet::phraseEndingAt(std::string_view line, std::size_t e
     // Most words are spelled as their key is, with nothing ignored: the byte before such a word
     // tells at once whether a phrase may end with it.
     if (const std::size_t length = word->normalized.size(); end > length) {
-        const char before = line[end - length - 1];
-        if (keyCode(before) == kStop && !(before == ' ' && end > length + 1 &&
-                                          phraseWordEnds_[static_cast<unsigned char>(line[end - length - 2])])) {
-            return word;
-        }
+        if (keyCode(line[end - length - 1]) == kStop && !mayEndPhrase(line, end - length)) return word;
     }
     const std::size_t stop = end > kMaxKeyLength ? end - kMaxKeyLength : 0;
     unsigned char buffer[kMaxKeyLength];
@@ -723,8 +719,7 @@ bool Annotator::readValue(std::string_view line, std::size_t separator, Candidat
     }
     if (keyEnd > 0 && isQuote(line[keyEnd - 1])) --keyEnd;
     // A key found switched off (--field KEY=none) names no value, and stops the lookup of its last part.
-    const Entry* key = keys_->keyEndingAt(line, keyEnd);
-    if (key != nullptr && key->endsPhrase) key = keys_->phraseEndingAt(line, keyEnd, key);
+    const Entry* const key = keys_->keyNamedBefore(line, keyEnd);
     if (key == nullptr || !key->type) return false;
     // Forwards: blanks, an optional opening quote, the token, its closing quote.
     std::size_t start = separator + 1;

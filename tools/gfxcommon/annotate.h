@@ -53,7 +53,7 @@ public:
     static constexpr std::string_view kPhraseWordsOffBeforeUsage[] = {"cpu",  "gpu",  "memory",  "mem",     "disk",
                                                                       "swap", "heap", "network", "battery", "power"};
     static constexpr std::string_view kOtherDomains[] = {"audio", "sound"};
-    // What the default keys switch off, for the help: "cpu usage, ...; a key in a path under audio ...".
+    // What the default keys switch off, for the help: "cpu usage, ...; audio.KEY and sound.KEY ...".
     static std::string switchedOffByDefault();
     // Where a --field choice comes from: the configuration file's are applied first, and a choice
     // of the command line replaces one of the file for the same key.
@@ -120,7 +120,8 @@ private:
     const Entry* keyEndingAt(std::string_view line, std::size_t end) const;
     const Entry* keyWithMarksEndingAt(std::string_view line, std::size_t end) const;
     const Entry* phraseEndingAt(std::string_view line, std::size_t end, const Entry* word) const;
-    // The entry of the key that the word or phrase ending at `end` names, out of line.
+    // The entry of the key that the word or phrase ending at `end` names (keyEndingAt, then the
+    // phrases that end with its word).
     const Entry* keyNamedBefore(std::string_view line, std::size_t end) const;
     // Whether a phrase may end with the word that starts at `start`: a blank before it, after a byte
     // that ends a word of some phrase.
@@ -158,7 +159,6 @@ class PaddedText {
 public:
     static constexpr std::size_t kReadAhead = 64;
     std::string_view view() const { return {bytes_.get(), size_}; }
-    const char* data() const { return bytes_.get(); }
     std::size_t size() const { return size_; }
     void clear() { size_ = 0; }
     void truncate(std::size_t size) { size_ = std::min(size, size_); }

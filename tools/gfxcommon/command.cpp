@@ -651,17 +651,15 @@ Help help() {
     help.options.push_back({"--", "the arguments that follow are not options"});
     help.environment = {
         {"GFXCOMMON_CONFIG",
-         "annotate's configuration file, else $XDG_CONFIG_HOME/gfxcommon/config (~/.config/gfxcommon/config) when it "
-         "exists: --field=KEY=TYPE and --hex lines, # comments and blank lines, read a line at a time; one that "
-         "cannot be read, or a bad line, is refused by name and line with the reason"},
+         "the configuration file that annotate reads (see --no-config), read a line at a time; one that cannot be "
+         "read, or a bad line, is refused by name and line with the reason"},
         {"GFXCOMMON_SIMD",
          "avx2, sse2 or portable: annotate's scan path, to compare them or to rule one out (every path gives the "
          "same bytes; one the processor lacks gives way to the best it has); any other value is refused"},
     };
     help.files = {
         {"$XDG_CONFIG_HOME/gfxcommon/config",
-         "annotate's configuration file (~/.config/gfxcommon/config without XDG_CONFIG_HOME), unless "
-         "GFXCOMMON_CONFIG names another: --field=KEY=TYPE and --hex lines, # comments and blank lines"},
+         "annotate's configuration file, unless GFXCOMMON_CONFIG names another (see --no-config)"},
     };
     help.examples = {
         {"gfxcommon decode dataspace 0x8810000", "the single-value and flag-set texts of a dataspace"},
@@ -693,18 +691,18 @@ std::string usage() {
     out += "\n" + text.keysHead + "\n  " + wrapped(text.keysOff, 2, kWidth) + "\n  ";
     for (const char c : text.keys) out += c == '\n' ? std::string("\n  ") : std::string(1, c);
     out += "\n\noptions:\n";
-    constexpr std::size_t kHelpColumn = 22;
-    for (const Help::Entry& option : text.options) {
-        std::string head = "  " + option.head;
-        head.append(head.size() < kHelpColumn ? kHelpColumn - head.size() : 1, ' ');
-        out += head + wrapped(option.text, kHelpColumn, kWidth) + "\n";
-    }
+    // An entry's head, then its text wrapped in a column of its own.
+    const auto entries = [&out](const std::vector<Help::Entry>& all) {
+        constexpr std::size_t kHelpColumn = 22;
+        for (const Help::Entry& entry : all) {
+            std::string head = "  " + entry.head;
+            head.append(head.size() < kHelpColumn ? kHelpColumn - head.size() : 1, ' ');
+            out += head + wrapped(entry.text, kHelpColumn, kWidth) + "\n";
+        }
+    };
+    entries(text.options);
     out += "\nenvironment:\n";
-    for (const Help::Entry& variable : text.environment) {
-        std::string head = "  " + variable.head;
-        head.append(head.size() < kHelpColumn ? kHelpColumn - head.size() : 1, ' ');
-        out += head + wrapped(variable.text, kHelpColumn, kWidth) + "\n";
-    }
+    entries(text.environment);
     out += "\nexit status: " + text.exitStatus + "\n";
     return out;
 }

@@ -11,9 +11,12 @@
 #include <string>
 #include <string_view>
 
+#include <korvane/hardware/graphics/common/1.0/parse.h>
+
 #include "annotate.h"
 #include "chars.h"
 #include "simd.h"
+#include "types.h"
 
 namespace gfxcommon {
 
@@ -111,20 +114,13 @@ private:
             const char kind = line_[at];
             if (kind == 'u') {
                 for (int i = 0; i < 4; ++i) {
-                    if (++at >= end_ || hexValue(line_[at]) > 15) return false;
+                    if (++at >= end_ || gfx::detail::hexDigit(line_[at]) > 15) return false;
                 }
             } else if (std::string_view("\"\\/bfnrt").find(kind) == std::string_view::npos) {
                 return false;
             }
         }
         return false;
-    }
-
-    static unsigned hexValue(char c) {
-        return c >= '0' && c <= '9'   ? static_cast<unsigned>(c - '0')
-               : c >= 'a' && c <= 'f' ? static_cast<unsigned>(c - 'a' + 10)
-               : c >= 'A' && c <= 'F' ? static_cast<unsigned>(c - 'A' + 10)
-                                      : 16;
     }
 
     bool number(std::size_t& at) const {

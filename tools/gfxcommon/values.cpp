@@ -59,15 +59,13 @@ Reading readTextOf(std::size_t type, std::string_view text) {
             return {std::nullopt, "in " + whole + ": the echo (" + toHexString(reading.echo, true) +
                                       ") disagrees with the pieces, which make " + toHexString(reading.bits, true)};
         case gfx::ParseError::TwoCodesOfOneField: {
-            // What the two codes make together, named when a code of the same field has that value.
-            const auto& all = gfx::members<E>();
-            std::size_t earlier = gfx::detail::memberIndexNamed<E>(reading.earlier);
-            if (earlier == all.size()) earlier = gfx::detail::memberIndexNamedQualified<E>(reading.earlier);
-            const std::size_t field = earlier < all.size() ? gfx::detail::fieldOfCode<E>(all[earlier].name) : 0;
+            // What the two codes make together, named when a code of the same field has that value
+            // (a code type's one field has no label, as the reading's).
             std::string made = toHexString(reading.bits, true);
             for (const auto& member : gfx::members<E>()) {
                 const auto bits = static_cast<gfx::UnsignedBits<E>>(member.value);
-                if (bits == reading.bits && gfx::detail::fieldOfCode<E>(member.name) == field) {
+                const std::size_t field = gfx::detail::fieldOfCode<E>(member.name);
+                if (bits == reading.bits && gfx::detail::FieldMasks<E>::fields[field].label == reading.field) {
                     made += ", " + std::string(member.name);
                     break;
                 }

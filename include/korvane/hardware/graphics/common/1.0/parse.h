@@ -97,14 +97,28 @@ struct ParsedNumber {
     return true;
 }
 
+namespace detail {
+
+// The index in members<E>() of the member named `name` in any case, or the member count. (An
+// index rather than a pointer, which some compilers' sanitizers keep out of constant expressions.)
+template <typename E>
+constexpr std::size_t memberIndexNamed(std::string_view name) {
+    const auto& all = members<E>();
+    for (std::size_t index = 0; index < all.size(); ++index) {
+        if (sameIgnoringCase(all[index].name, name)) return index;
+    }
+    return all.size();
+}
+
+}  // namespace detail
+
 // The member of E named `name` in any case ("HLG", "hlg"), or nothing. No two members of a type
 // differ only by case, so the name is never ambiguous.
 template <typename E>
 [[nodiscard]] constexpr std::optional<E> memberNamed(std::string_view name) noexcept {
-    for (const auto& member : members<E>()) {
-        if (sameIgnoringCase(member.name, name)) return member.value;
-    }
-    return std::nullopt;
+    const std::size_t index = detail::memberIndexNamed<E>(name);
+    if (index == members<E>().size()) return std::nullopt;
+    return members<E>()[index].value;
 }
 
 namespace detail {
@@ -276,17 +290,6 @@ constexpr std::size_t fieldOfCode(std::string_view name) {
         }
         return kFields;
     }
-}
-
-// The index in members<E>() of the member named `name` in any case, or the member count. (An
-// index rather than a pointer, which some compilers' sanitizers keep out of constant expressions.)
-template <typename E>
-constexpr std::size_t memberIndexNamed(std::string_view name) {
-    const auto& all = members<E>();
-    for (std::size_t index = 0; index < all.size(); ++index) {
-        if (sameIgnoringCase(all[index].name, name)) return index;
-    }
-    return all.size();
 }
 
 // The index of the member named as a debugger names it, "Type::NAME" or fully qualified, or the
