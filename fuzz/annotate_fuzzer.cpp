@@ -106,9 +106,10 @@ std::optional<std::size_t> keyBefore(std::string_view line, std::size_t separato
     std::vector<std::size_t> runStarts;
     for (std::size_t at = word.size(); at > 0 && word.size() - at < 128; --at) {
         const char c = word[at - 1];
-        if (c == '.' || (c == '>' && at >= 2 && word[at - 2] == '-') || (c == ':' && at >= 2 && word[at - 2] == ':')) {
-            runStarts.push_back(at);
-        }
+        const bool pair = (c == '>' && at >= 2 && word[at - 2] == '-') || (c == ':' && at >= 2 && word[at - 2] == ':');
+        if (c == '.' || pair) runStarts.push_back(at);
+        // "->" and "::" are read from the word's end two characters at a time, as wordBefore reads them.
+        if (pair) --at;
     }
     if (word.size() <= 128) runStarts.push_back(0);
     for (const std::size_t start : runStarts) {
