@@ -227,6 +227,13 @@ std::string KeySet::switchedOffByDefault() {
     return text + " for each KEY above, after any path too (audio.format, stream.audio.usage, sound->format)";
 }
 
+std::optional<KeySet::LogFormat> KeySet::logFormatNamed(std::string_view name) {
+    for (std::size_t i = 0; i < std::size(kLogFormatNames); ++i) {
+        if (kLogFormatNames[i] == name) return static_cast<LogFormat>(i);
+    }
+    return std::nullopt;
+}
+
 std::string KeySet::addField(std::string_view keyEqualsType, Origin origin) {
     const std::size_t equals = keyEqualsType.find('=');
     // Quoted as it was written: "--field KEY=TYPE" on the command line, "--field=KEY=TYPE" in the file.
@@ -778,6 +785,8 @@ bool Annotator::joinsUnreadablePiece(std::string_view line, std::size_t start, s
 }
 
 bool KeySet::mayEndKeyAfterMarks(std::string_view line, std::size_t separator) const {
+    // Cells split by '|' or ',' with blanks around: the line may be a table's header.
+    if (splitsCells(line[separator]) && separator > 0 && line[separator - 1] == ' ') return true;
     std::size_t at = separator;
     while (at > 0 && isBlank(line[at - 1])) --at;
     // A key in double quotes before ':' may open a JSON object's member, whatever its name.
@@ -865,11 +874,21 @@ std::vector<Annotator::Insertion> Annotator::insertions(std::string_view line) {
 
 namespace {
 
-// Each '=' or ':' of the 64 bytes at `data` as a bit. Every path reads the byte before `data`.
+// The separators the scan reads: '=' and ':' after a key, and the bytes that split a table's cells,
+// where a table's header may be.
+struct Separators {
+    std::array<bool, 256> of{};
+    constexpr Separators() {
+        for (const char c : std::string_view("=:|,\t")) of[static_cast<unsigned char>(c)] = true;
+    }
+};
+constexpr Separators kSeparators{};
+
+// Each separator of the 64 bytes at `data` as a bit. Every path reads the byte before `data`.
 std::uint64_t separatorsPortable(const char* data) {
     std::uint64_t hits = 0;
     for (unsigned i = 0; i < 64; ++i) {
-        if (data[i] == '=' || data[i] == ':') hits |= std::uint64_t{1} << i;
+        if (kSeparators.of[static_cast<unsigned char>(data[i])]) hits |= std::uint64_t{1} << i;
     }
     return hits;
 }
@@ -880,12 +899,15 @@ std::uint64_t separatorsPortable(const char* data) {
 // passed here rather than one by one.
 template <bool afterDigits>
 std::uint64_t separatorsSse2(const char* data) {
-    const __m128i equals = _mm_set1_epi8('=');
-    const __m128i colon = _mm_set1_epi8(':');
     std::uint64_t hits = 0;
     for (unsigned i = 0; i < 64; i += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        __m128i separators = _mm_or_si128(_mm_cmpeq_epi8(bytes, equals), _mm_cmpeq_epi8(bytes, colon));
+        const __m128i keySeparators =
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('=')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(':')));
+        const __m128i cellSeparators =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('|')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(','))),
+                         _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')));
+        __m128i separators = _mm_or_si128(keySeparators, cellSeparators);
         if constexpr (!afterDigits) {
             const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i - 1));
             separators = _mm_andnot_si128(inRange<'0', 10>(before), separators);
@@ -906,8 +928,12 @@ GFXCOMMON_TARGET_AVX2 inline std::uint32_t candidatesAvx2(const char* at, __m256
                                              64, -128, 0, 0, 0, 0, 0, 0, 0, 0);
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1));
-    const __m256i separators = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('=')),
-                                               _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(':')));
+    // '=', ':', '|' and a tab have four different low nibbles: one lookup by it, compared back (a byte
+    // of 0x80 or above looks up 0, which it is not); ',' shares its low nibble with '|'.
+    const __m256i byLowNibble = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, '\t', ':', -1, '|', '=', -1, -1,
+                                                 -1, -1, -1, -1, -1, -1, -1, -1, -1, '\t', ':', -1, '|', '=', -1, -1);
+    const __m256i separators = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(byLowNibble, bytes), bytes),
+                                               _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(',')));
     const __m256i lows = _mm256_shuffle_epi8(lowTable, _mm256_and_si256(before, nibble));
     const __m256i highs = _mm256_shuffle_epi8(highBit, _mm256_and_si256(_mm256_srli_epi16(before, 4), nibble));
     const __m256i outside = _mm256_cmpeq_epi8(_mm256_and_si256(lows, highs), _mm256_setzero_si256());

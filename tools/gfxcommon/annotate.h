@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <korvane/hardware/graphics/common/1.0/parse.h>
@@ -28,6 +29,12 @@
 namespace gfxcommon {
 
 inline constexpr std::string_view kAnnotationStart = " [gfx: ";
+
+// Whether a separator that the scan found ('=', ':', or one of the bytes that split a table's
+// cells: '|', ',' and a tab) is one of the latter.
+inline bool splitsCells(char separator) {
+    return (static_cast<unsigned char>(separator) | 7U) != 0x3fU;
+}
 
 // The keys that annotate looks for, and everything about them that a scan reads: made once (the
 // default keys, then the --field choices), then only read, so one set may serve any number of
@@ -66,6 +73,15 @@ public:
     std::string addField(std::string_view keyEqualsType, Origin origin = Origin::CommandLine);
     // Reads every number without a "0x" prefix as hex digits (--hex), for dumps that print bare hex.
     void readUnprefixedAsHex();
+    // How a log's lines are read (--format): by what each line is (auto: JSON objects, tables split
+    // by '|', ',' or a tab, and key=value text), or one reading for the whole input: text alone,
+    // text tables (aligned ones too), CSV, or JSON objects; a line that is none of them is text.
+    enum class LogFormat : unsigned char { Auto, Text, Table, Csv, Json };
+    static constexpr std::string_view kLogFormatNames[] = {"auto", "text", "table", "csv", "json"};
+    // The format named (as --format names it), or none.
+    static std::optional<LogFormat> logFormatNamed(std::string_view name);
+    void setFormat(LogFormat format) { format_ = format; }
+    LogFormat format() const { return format_; }
     // The keys in force, in the order they were given (one that replaces another takes its place).
     const std::vector<Key>& keys() const { return keys_; }
 
@@ -111,6 +127,7 @@ private:
     // Sets the entry's number reader for its type and for how bare digits are read.
     void bindReader(Entry& entry) const;
     korvane::hardware::graphics::common::V1_0::Digits unprefixed_ = {};
+    LogFormat format_ = LogFormat::Auto;
     void keysChanged();
     // No key is longer than this in a log's spelling, as in a --field option's.
     static constexpr std::size_t kLongestWord = 2 * kMaxKeyLength;
@@ -244,6 +261,9 @@ public:
         endsMidLine_ = endsMidLine;
     }
 
+    // Says that the input ends: a table being read ends with it, as no table spans two inputs.
+    void inputEnded();
+
     // The insertions annotate() makes, for tests and fuzzers.
     std::vector<Insertion> insertions(std::string_view line);
 
@@ -265,7 +285,7 @@ public:
 private:
     using Entry = KeySet::Entry;
     // Whether a value is followed by its annotation already, or (kJsonLine) opens a line that is
-    // one JSON object, whose labels are made (jsonLabels_) and which ends at the candidate's end.
+    // one JSON object, whose labels are made (madeLabels_) and which ends at the candidate's end.
     enum Annotated : unsigned char { kNotAnnotated, kAnnotated, kJsonLine };
     struct Candidate {
         std::size_t end;
@@ -280,24 +300,58 @@ private:
     // labels are made, and the candidate says so (kJsonLine). Else false, and no separator before
     // its end is tried again.
     bool readJsonLine(std::string_view text, std::size_t separator, Candidate& candidate);
-    struct JsonLabel {
+    // A label made ahead of the scan, for a JSON line or the lines of a table.
+    struct MadeLabel {
         std::size_t at;
         std::size_t type;
         unsigned long long bits;
-        std::size_t offset;  // of its text in jsonTexts_
+        std::size_t offset;  // of its text in madeTexts_
         std::size_t size;
     };
-    // found() of each label of the JSON line just read; out of the scan's way, as such lines are rare.
+    // found() of each label made ahead; out of the scan's way, as such lines are rare.
     template <typename Found>
-    [[gnu::cold, gnu::noinline]] void foundJsonLabels(Found& found) {
-        for (const JsonLabel& label : jsonLabels_) {
-            found(label.at, label.type, label.bits, jsonTexts_.view().substr(label.offset, label.size));
+    [[gnu::cold, gnu::noinline]] void foundMadeLabels(Found& found) {
+        for (const MadeLabel& label : madeLabels_) {
+            found(label.at, label.type, label.bits, madeTexts_.view().substr(label.offset, label.size));
         }
     }
-    std::vector<JsonLabel> jsonLabels_;
-    PaddedText jsonTexts_;
+    std::vector<MadeLabel> madeLabels_;
+    PaddedText madeTexts_;
     // In the text being scanned: the end of the last line found to be no JSON object.
     std::size_t notJsonBefore_ = 0;
+
+    // A table's header as its rows are read by it (tables.cpp): kept from one text to the next, so
+    // that a table streams in the memory of its header.
+    struct Table;
+    struct DeleteTable {
+        void operator()(Table* table) const;
+    };
+    std::unique_ptr<Table, DeleteTable> table_;
+    // In the text being scanned: the end of the last line tried as a table's header.
+    std::size_t tableTriedBefore_ = 0;
+    // Whether every line is tried as a table's header (--format table or csv), rather than only those
+    // where the scan meets a cell separator after a word that may be a key.
+    bool triesEveryLine() const {
+        return keys_->format_ == KeySet::LogFormat::Table || keys_->format_ == KeySet::LogFormat::Csv;
+    }
+    // Tries the line of `text` around `at` as a table's header (once per line): when it is one, its
+    // labels and those of the rows after it are made (madeLabels_), and the offset where the table
+    // ends is returned (the start of the line after its last row, or the text's end, where it goes
+    // on into the next text); else kNoValue.
+    [[gnu::cold, gnu::noinline]] std::size_t tableAt(std::string_view text, std::size_t at);
+    // The labels of the open table's rows from the line at `from`, as tableAt reads them.
+    std::size_t readTableRows(std::string_view text, std::size_t from);
+    // Whether the scan of key=value text finds a value in `line`: such a line is no table's row.
+    bool holdsValues(std::string_view line);
+    // The scan when a table is open or every line is tried as a header: a line at a time where it
+    // must be, the block scan of scanText for the rest.
+    template <typename Found, typename ValueAt>
+    [[gnu::cold, gnu::noinline]] void scanLines(std::string_view text, Found& found, ValueAt& valueAt);
+    // scanText of the text from `from`, with the offsets that found() is given counted from the start.
+    template <typename Found, typename ValueAt>
+    void scanTextFrom(std::string_view text, std::size_t from, Found& found, ValueAt& valueAt);
+    template <typename Found, typename ValueAt>
+    [[gnu::always_inline]] void scanText(std::string_view line, Found& found, ValueAt& valueAt);
     bool startsMidLine_ = false;  // see cutLines
     bool endsMidLine_ = false;
     // The separators that may follow a key in each of `blocks` blocks of 64 bytes from `from`, as
@@ -447,10 +501,64 @@ void Annotator::forEachValue(std::string_view line, Found&& found) {
 
 template <typename Found, typename ValueAt>
 inline void Annotator::scanValues(std::string_view line, Found& found, ValueAt&& valueAt) {
+    if (__builtin_expect(table_ != nullptr || triesEveryLine(), 0)) {
+        scanLines(line, found, valueAt);
+    } else {
+        scanText(line, found, valueAt);
+    }
+}
+
+template <typename Found, typename ValueAt>
+void Annotator::scanLines(std::string_view text, Found& found, ValueAt& valueAt) {
+    for (std::size_t at = 0; at < text.size();) {
+        if (table_ != nullptr) {
+            madeLabels_.clear();
+            madeTexts_.clear();
+            at = readTableRows(text, at);
+            foundMadeLabels(found);
+            continue;  // the table ended before the line at `at`, or the text ends
+        }
+        if (!triesEveryLine()) {
+            scanTextFrom(text, at, found, valueAt);
+            return;
+        }
+        const void* const newline = std::memchr(text.data() + at, '\n', text.size() - at);
+        const std::size_t next =
+            newline == nullptr ? text.size() : static_cast<std::size_t>(static_cast<const char*>(newline) - text.data()) + 1;
+        tableTriedBefore_ = 0;
+        const std::size_t end = tableAt(text, at);
+        if (end != kNoValue) {
+            foundMadeLabels(found);
+            at = end;
+            continue;
+        }
+        scanTextFrom(text.substr(0, next), at, found, valueAt);
+        at = next;
+    }
+}
+
+template <typename Found, typename ValueAt>
+void Annotator::scanTextFrom(std::string_view text, std::size_t from, Found& found, ValueAt& valueAt) {
+    if (from == 0) {
+        scanText(text, found, valueAt);
+        return;
+    }
+    // The text from a line's start: no piece of a longer line, whatever the whole text's start is.
+    const bool startsMidLine = std::exchange(startsMidLine_, false);
+    auto moved = [&](std::size_t end, std::size_t type, unsigned long long bits, std::string_view annotation) {
+        found(from + end, type, bits, annotation);
+    };
+    scanText(text.substr(from), moved, valueAt);
+    startsMidLine_ = startsMidLine;
+}
+
+template <typename Found, typename ValueAt>
+inline void Annotator::scanText(std::string_view line, Found& found, ValueAt& valueAt) {
     const std::size_t size = line.size();
     // Separators before `resume` lie inside a value or an annotation already read.
     std::size_t resume = 0;
     notJsonBefore_ = 0;
+    tableTriedBefore_ = 0;
     std::uint64_t masks[kBlocksAtOnce];
     const KeySet& keys = *keys_;
     for (std::size_t block = 0; block < size; block += 64) {
@@ -469,14 +577,23 @@ inline void Annotator::scanValues(std::string_view line, Found& found, ValueAt&&
         }
         for (; mayFollowKey != 0; mayFollowKey &= mayFollowKey - 1) {
             const std::size_t separator = block + static_cast<std::size_t>(__builtin_ctzll(mayFollowKey));
+            if (separator < resume) continue;
+            if (__builtin_expect(splitsCells(line[separator]), 0)) {
+                const std::size_t end = tableAt(line, separator);
+                if (end != kNoValue) {
+                    foundMadeLabels(found);
+                    resume = end;
+                }
+                continue;
+            }
             Candidate candidate;
-            if (separator < resume || !valueAt(line, separator, candidate)) continue;
+            if (!valueAt(line, separator, candidate)) continue;
             if (candidate.annotated == kNotAnnotated) {
                 found(candidate.end, candidate.type, candidate.bits,
                       !candidate.text.empty() ? candidate.text : annotation(candidate.type, candidate.bits));
                 resume = candidate.end;
             } else if (candidate.annotated == kJsonLine) {
-                foundJsonLabels(found);
+                foundMadeLabels(found);
                 resume = candidate.end;
             } else {
                 resume = annotationEnd(line, candidate.end);

@@ -43,6 +43,7 @@ enum Option : unsigned {
     kField = 1u << 3,
     kNoConfig = 1u << 4,
     kHex = 1u << 5,
+    kFormat = 1u << 6,
 };
 
 // Each option, declared once: the parser, the refusals and --help read this table (and the commands'
@@ -65,9 +66,14 @@ constexpr OptionSpec kOptions[] = {
     {kHex, "--hex", "",
      "read every number without 0x as hex digits, as dumps print them (00000933 is 0x933, b00 is 0xb00); a '-' "
      "sign is refused"},
+    {kFormat, "--format", "FORMAT",
+     "read every line as FORMAT: auto (the default: each line as what it is, a JSON object, a table's header or row "
+     "with cells split by '|', ',' or a tab, or text), text (key=value text alone), table (tables split by '|' or a "
+     "tab, and tables aligned with blanks, which only this reads), csv or json; it replaces the configuration "
+     "file's --format"},
     {kNoConfig, "--no-config", "",
      "ignore the configuration file: $GFXCOMMON_CONFIG, else $XDG_CONFIG_HOME/gfxcommon/config (~/.config/gfxcommon/"
-     "config), whose lines are --field=KEY=TYPE and --hex arguments, # comments and blank lines"},
+     "config), whose lines are --field=KEY=TYPE, --format=FORMAT and --hex arguments, # comments and blank lines"},
 };
 
 // What is written of each result: text, the elements of one JSON array, or one JSON object per
@@ -472,6 +478,7 @@ int annotateCommand(Context& context, const std::vector<std::string>& args) {
                 annotator.cutLines(midLine, !line.complete);
                 annotator.annotate(context.out, line.text);
             }
+            if (line.unheld) annotator.inputEnded();
             midLine = !line.complete;
             if (line.ended) context.out.put('\n');
             if (line.complete) {
@@ -480,6 +487,7 @@ int annotateCommand(Context& context, const std::vector<std::string>& args) {
                 context.out.wrote();
             }
         }
+        annotator.inputEnded();
     }
     return context.status;
 }
@@ -524,7 +532,7 @@ constexpr Command kCommands[] = {
     {"encode", "TYPE TEXT", "the value of a name, a number or a flag-set text such as \"FLIP_H | ROT_90 (0x5)\"", 2,
      kAny, kJson | kJsonLines, encodeCommand},
     {"annotate", "[FILE|-...]", "copy the files (or standard input) with the values of known keys decoded in place", 0,
-     kAny, kField | kNoConfig | kLineBuffered | kHex, annotateCommand},
+     kAny, kField | kNoConfig | kLineBuffered | kHex | kFormat, annotateCommand},
     {"list", "TYPE", "the members of TYPE in declaration order, with their values", 1, 1, kJson, listCommand},
     {"types", "", "the package's types", 0, 0, kJson, typesCommand},
 };
@@ -877,6 +885,26 @@ std::optional<std::string> annotateConfigPath(bool& named) {
     return std::nullopt;
 }
 
+namespace {
+
+// Sets the format that `name` names, or returns the message that refuses it ("--format" or
+// "--format=" as the option was written).
+std::string setFormat(KeySet& keys, std::string_view name, std::string_view option) {
+    const auto format = KeySet::logFormatNamed(name);
+    if (format) {
+        keys.setFormat(*format);
+        return {};
+    }
+    std::string names;
+    for (std::size_t i = 0; i < std::size(KeySet::kLogFormatNames); ++i) {
+        names += (i == 0 ? "" : i + 1 == std::size(KeySet::kLogFormatNames) ? " or " : ", ") +
+                 std::string(KeySet::kLogFormatNames[i]);
+    }
+    return shown(std::string(option) + (option.back() == '=' ? "" : " ") + std::string(name)) + ": FORMAT is " + names;
+}
+
+}  // namespace
+
 std::string applyAnnotateConfig(KeySet& keys) {
     bool named = false;
     const auto path = annotateConfigPath(named);
@@ -896,6 +924,7 @@ std::string applyAnnotateConfig(KeySet& keys) {
     if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) return file + " cannot be read: " + std::strerror(EISDIR);
     constexpr std::string_view kFieldArgument = "--field=";
     constexpr std::string_view kHexArgument = "--hex";
+    constexpr std::string_view kFormatArgument = "--format=";
     // Read a line at a time, as annotate reads a log: a file of any size costs one line's memory.
     LineReader reader(fd, file, nullptr, nullptr, LineReader::kPieceLimit);
     LineReader::Line line{};
@@ -911,8 +940,11 @@ std::string applyAnnotateConfig(KeySet& keys) {
                 keys.readUnprefixedAsHex();
             } else if (text.substr(0, kFieldArgument.size()) == kFieldArgument) {
                 refusal = keys.addField(text.substr(kFieldArgument.size()), KeySet::Origin::ConfigFile);
+            } else if (text.substr(0, kFormatArgument.size()) == kFormatArgument) {
+                refusal = setFormat(keys, text.substr(kFormatArgument.size()), "--format=");
             } else {
-                refusal = shown(text) + " is not --field=KEY=TYPE or --hex, the arguments the file takes";
+                refusal =
+                    shown(text) + " is not --field=KEY=TYPE, --format=FORMAT or --hex, the arguments the file takes";
             }
             if (!refusal.empty()) return shown(*path) + " line " + std::to_string(reader.lineNumber()) + ": " + refusal;
         }
@@ -934,6 +966,7 @@ bool looksLikeOption(std::string_view arg) {
 int dispatch(int argc, char** argv, Context& context) {
     std::vector<std::string> args;
     std::vector<std::string> fields;  // --field choices, applied after the configuration file's
+    std::optional<std::string_view> format;  // --format, applied after the configuration file's too
     unsigned given = 0;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
@@ -978,6 +1011,7 @@ int dispatch(int argc, char** argv, Context& context) {
             attached = argv[++i];
         }
         if (matched->option == kField) fields.emplace_back(attached);
+        if (matched->option == kFormat) format = attached;
     }
     if (args.empty()) return usageError("no command given; commands: " + commandNames());
     const auto* const command =
@@ -1001,6 +1035,10 @@ int dispatch(int argc, char** argv, Context& context) {
         }
         for (const std::string& field : fields) {
             const std::string refusal = context.keys.addField(field);
+            if (!refusal.empty()) return usageError(refusal);
+        }
+        if (format) {
+            const std::string refusal = setFormat(context.keys, *format, "--format");
             if (!refusal.empty()) return usageError(refusal);
         }
     }

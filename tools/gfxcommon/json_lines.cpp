@@ -261,7 +261,7 @@ private:
             }
         }
         // Written into the annotator's texts, and taken back when the value is none.
-        PaddedText& text = annotator_.jsonTexts_;
+        PaddedText& text = annotator_.madeTexts_;
         const std::size_t start = text.size();
         text.append(", \"", name, kSiblingSuffix, "\": ");
         unsigned long long bits = 0;
@@ -299,7 +299,7 @@ private:
             text.truncate(start);
             return;
         }
-        annotator_.jsonLabels_.push_back({valueEnd, *key->type, bits, start, text.size() - start});
+        annotator_.madeLabels_.push_back({valueEnd, *key->type, bits, start, text.size() - start});
     }
 
     void appendLabel(PaddedText& out, std::size_t type, unsigned long long bits) {
@@ -324,13 +324,16 @@ bool Annotator::readJsonLine(std::string_view text, std::size_t separator, Candi
     const std::size_t end =
         after == nullptr ? text.size() : static_cast<std::size_t>(static_cast<const char*>(after) - text.data());
     notJsonBefore_ = end;
-    // Part of a line, cut from a line too long to hold, is no whole object.
+    // Part of a line, cut from a line too long to hold, is no whole object; --format text, table
+    // or csv reads none.
     if ((start == 0 && startsMidLine_) || (end == text.size() && endsMidLine_)) return false;
+    const KeySet::LogFormat format = keys_->format();
+    if (format != KeySet::LogFormat::Auto && format != KeySet::LogFormat::Json) return false;
     // The first member's key ends at the line's first separator; a line where one comes before
     // it may have a label there already, and is read as text to its end.
     if (text.substr(start, separator - start).find_first_of("=:") != std::string_view::npos) return false;
-    jsonLabels_.clear();
-    jsonTexts_.clear();
+    madeLabels_.clear();
+    madeTexts_.clear();
     if (!JsonLineReader(*this, text, end).wholeObject(start)) return false;
     candidate.end = end;
     candidate.annotated = kJsonLine;
