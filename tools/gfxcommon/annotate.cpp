@@ -689,8 +689,9 @@ void Annotator::seePlainSpan(std::size_t slot, __m128i word, __m128i token, __m1
                          static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_srli_si128(loweredWord, 8))));
     unsigned long long bits = 0;
     seen.text.clear();
-    // The token, then the two bytes after it, which must end the value.
-    if (!kPlainValueEnds.has(value.data() + value.size() - 2)) {
+    // The token, then the two bytes after it, which must end the value; a separator that splits a
+    // table's cells (the byte before the token) is read whole, as a header may be there.
+    if (!kPlainValueEnds.has(value.data() + value.size() - 2) || splitsCells(value.data()[-1])) {
         seen.type = kReadWhole;
         return;
     }
@@ -715,6 +716,8 @@ std::string_view Annotator::annotationOf(SeenSpan& seen, bool keep) {
 #endif
 
 bool Annotator::readValue(std::string_view line, std::size_t separator, Candidate& candidate) {
+    // A '|', ',' or tab after a word that may be a key: the line may be a table's header.
+    if (splitsCells(line[separator])) return tableAt(line, separator, candidate);
     // Backwards: blanks, an optional closing quote, the key.
     std::size_t keyEnd = separator;
     while (keyEnd > 0 && isBlank(line[keyEnd - 1])) --keyEnd;

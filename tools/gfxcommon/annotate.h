@@ -284,9 +284,9 @@ public:
 
 private:
     using Entry = KeySet::Entry;
-    // Whether a value is followed by its annotation already, or (kJsonLine) opens a line that is
-    // one JSON object, whose labels are made (madeLabels_) and which ends at the candidate's end.
-    enum Annotated : unsigned char { kNotAnnotated, kAnnotated, kJsonLine };
+    // Whether a value is followed by its annotation already, or (kMadeLabels) opens lines whose
+    // labels are made ahead (madeLabels_), a JSON object or a table, which end at the candidate's end.
+    enum Annotated : unsigned char { kNotAnnotated, kAnnotated, kMadeLabels };
     struct Candidate {
         std::size_t end;
         std::size_t type;
@@ -297,7 +297,7 @@ private:
     friend class JsonLineReader;
     // The line of `text` around `separator`, which follows a key in double quotes and ':', when it
     // is one JSON object and this is the line's first separator (no label went into it before): its
-    // labels are made, and the candidate says so (kJsonLine). Else false, and no separator before
+    // labels are made, and the candidate says so (kMadeLabels). Else false, and no separator before
     // its end is tried again.
     bool readJsonLine(std::string_view text, std::size_t separator, Candidate& candidate);
     // A label made ahead of the scan, for a JSON line or the lines of a table.
@@ -338,7 +338,9 @@ private:
     // labels and those of the rows after it are made (madeLabels_), and the offset where the table
     // ends is returned (the start of the line after its last row, or the text's end, where it goes
     // on into the next text); else kNoValue.
-    [[gnu::cold, gnu::noinline]] std::size_t tableAt(std::string_view text, std::size_t at);
+    std::size_t tableAt(std::string_view text, std::size_t at);
+    // tableAt for a separator that splits cells, as a candidate (kMadeLabels) when a table opens.
+    [[gnu::cold, gnu::noinline]] bool tableAt(std::string_view text, std::size_t separator, Candidate& candidate);
     // The labels of the open table's rows from the line at `from`, as tableAt reads them.
     std::size_t readTableRows(std::string_view text, std::size_t from);
     // Whether the scan of key=value text finds a value in `line`: such a line is no table's row.
@@ -346,7 +348,7 @@ private:
     // The scan when a table is open or every line is tried as a header: a line at a time where it
     // must be, the block scan of scanText for the rest.
     template <typename Found, typename ValueAt>
-    [[gnu::cold, gnu::noinline]] void scanLines(std::string_view text, Found& found, ValueAt& valueAt);
+    void scanLines(std::string_view text, Found& found, ValueAt& valueAt);
     // scanText of the text from `from`, with the offsets that found() is given counted from the start.
     template <typename Found, typename ValueAt>
     void scanTextFrom(std::string_view text, std::size_t from, Found& found, ValueAt& valueAt);
@@ -405,6 +407,8 @@ private:
     [[gnu::always_inline]] void scanValues(std::string_view line, Found& found, ValueAt&& valueAt);
     template <typename Output, typename ValueAt>
     [[gnu::always_inline]] void annotateWith(Output& out, std::string_view line, ValueAt&& valueAt);
+    template <typename Output, typename ValueAt>
+    [[gnu::cold, gnu::noinline]] void annotateLines(Output& out, std::string_view line, ValueAt valueAt);
     void annotateInline(Output& out, std::string_view line);
 #if GFXCOMMON_AVX2
     GFXCOMMON_TARGET_AVX2 void annotateAvx2(Output& out, std::string_view line);
@@ -494,18 +498,19 @@ private:
 
 template <typename Found>
 void Annotator::forEachValue(std::string_view line, Found&& found) {
-    scanValues(line, found, [this](std::string_view text, std::size_t separator, Candidate& candidate) {
+    auto valueAtSeparator = [this](std::string_view text, std::size_t separator, Candidate& candidate) {
         return valueAt(text, separator, candidate);
-    });
+    };
+    if (table_ != nullptr || triesEveryLine()) {
+        scanLines(line, found, valueAtSeparator);
+    } else {
+        scanText(line, found, valueAtSeparator);
+    }
 }
 
 template <typename Found, typename ValueAt>
 inline void Annotator::scanValues(std::string_view line, Found& found, ValueAt&& valueAt) {
-    if (__builtin_expect(table_ != nullptr || triesEveryLine(), 0)) {
-        scanLines(line, found, valueAt);
-    } else {
-        scanText(line, found, valueAt);
-    }
+    scanText(line, found, valueAt);
 }
 
 template <typename Found, typename ValueAt>
@@ -577,22 +582,13 @@ inline void Annotator::scanText(std::string_view line, Found& found, ValueAt& va
         }
         for (; mayFollowKey != 0; mayFollowKey &= mayFollowKey - 1) {
             const std::size_t separator = block + static_cast<std::size_t>(__builtin_ctzll(mayFollowKey));
-            if (separator < resume) continue;
-            if (__builtin_expect(splitsCells(line[separator]), 0)) {
-                const std::size_t end = tableAt(line, separator);
-                if (end != kNoValue) {
-                    foundMadeLabels(found);
-                    resume = end;
-                }
-                continue;
-            }
             Candidate candidate;
-            if (!valueAt(line, separator, candidate)) continue;
+            if (separator < resume || !valueAt(line, separator, candidate)) continue;
             if (candidate.annotated == kNotAnnotated) {
                 found(candidate.end, candidate.type, candidate.bits,
                       !candidate.text.empty() ? candidate.text : annotation(candidate.type, candidate.bits));
                 resume = candidate.end;
-            } else if (candidate.annotated == kJsonLine) {
+            } else if (candidate.annotated == kMadeLabels) {
                 foundMadeLabels(found);
                 resume = candidate.end;
             } else {
@@ -611,6 +607,11 @@ void Annotator::annotate(Output& out, std::string_view line) {
 
 template <typename Output, typename ValueAt>
 inline void Annotator::annotateWith(Output& out, std::string_view line, ValueAt&& valueAt) {
+    // A table open, or every line tried as one: a line at a time, out of the scan's way.
+    if (__builtin_expect(table_ != nullptr || triesEveryLine(), 0)) {
+        annotateLines(out, line, valueAt);
+        return;
+    }
     std::size_t copied = 0;
     const auto found = [&](std::size_t end, std::size_t, unsigned long long, std::string_view text)
         __attribute__((always_inline)) {
@@ -618,7 +619,19 @@ inline void Annotator::annotateWith(Output& out, std::string_view line, ValueAt&
         out.insert(text);
         copied = end;
     };
-    scanValues(line, found, valueAt);
+    scanText(line, found, valueAt);
+    out.copy(line.data() + copied, line.size() - copied);
+}
+
+template <typename Output, typename ValueAt>
+void Annotator::annotateLines(Output& out, std::string_view line, ValueAt valueAt) {
+    std::size_t copied = 0;
+    auto found = [&](std::size_t end, std::size_t, unsigned long long, std::string_view text) {
+        out.copy(line.data() + copied, end - copied);
+        out.insert(text);
+        copied = end;
+    };
+    scanLines(line, found, valueAt);
     out.copy(line.data() + copied, line.size() - copied);
 }
 

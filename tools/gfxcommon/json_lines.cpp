@@ -336,7 +336,7 @@ bool Annotator::readJsonLine(std::string_view text, std::size_t separator, Candi
     madeTexts_.clear();
     if (!JsonLineReader(*this, text, end).wholeObject(start)) return false;
     candidate.end = end;
-    candidate.annotated = kJsonLine;
+    candidate.annotated = kMadeLabels;
     return true;
 }
 

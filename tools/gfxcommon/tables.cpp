@@ -385,6 +385,14 @@ std::size_t Annotator::tableAt(std::string_view text, std::size_t at) {
     return readTableRows(text, end == text.size() ? end : end + 1);
 }
 
+bool Annotator::tableAt(std::string_view text, std::size_t separator, Candidate& candidate) {
+    const std::size_t end = tableAt(text, separator);
+    if (end == kNoValue) return false;
+    candidate.end = end;
+    candidate.annotated = kMadeLabels;
+    return true;
+}
+
 std::size_t Annotator::readTableRows(std::string_view text, std::size_t from) {
     Table& table = *table_;
     std::vector<Table::Cell> cells;
