@@ -446,7 +446,7 @@ class AnnotateReadsLogsAsTheyAreWritten(unittest.TestCase):
             os.makedirs(os.path.join(work, "gfxcommon"))
             os.rename(config, os.path.join(work, "gfxcommon", "config"))
             self.assertEqual(ran(env=dict(os.environ, XDG_CONFIG_HOME=work)).stdout, "audio.format=1 usage=3 [gfx: HLG]\n")
-            for text, refusal in [("--json\n", "line 1: '--json' is not --field=KEY=TYPE or --hex"),
+            for text, refusal in [("--json\n", "line 1: '--json' is not --field=KEY=TYPE, --format=FORMAT or --hex"),
                                   ("--field=hdr=hdr\n--field=HDR=none\n", "line 2: '--field=HDR=none': KEY 'HDR' was "
                                                                            "given by an earlier --field"),
                                   ("--field=hdr=frob\n", "line 1: '--field=hdr=frob': 'frob' is no type")]:
@@ -688,6 +688,108 @@ class AnnotateNeverMislabelsText(unittest.TestCase):
         _, out, _ = run("--help")
         self.assertIn("switched off: cpu usage, gpu usage, memory usage, mem usage, disk usage, swap usage", out)
         self.assertIn("audio.KEY and sound.KEY for each KEY above", out)
+
+
+def annotate_tables():
+    """The shared table of logs of tables (tests/golden/annotate_tables.json)."""
+    path = os.path.join(os.path.dirname(os.environ["KGC_GOLDEN_MEMBERS"]), "annotate_tables.json")
+    with open(path, encoding="utf-8") as table:
+        return json.load(table)["cases"]
+
+
+def csv_fields(line):
+    """The fields of a CSV line as they are written, quotes and all."""
+    fields, field, quoted = [], "", False
+    for c in line:
+        if c == "," and not quoted:
+            fields.append(field)
+            field = ""
+            continue
+        quoted ^= c == '"'
+        field += c
+    return fields + [field]
+
+
+def without_added_columns(annotated, log):
+    """`annotated` without the columns that its CSV header gained over `log`'s: each added column
+    is NAME_gfx right after NAME, and each row loses the fields at the same places."""
+    out = []
+    added = set()
+    for line, original in zip(annotated.split("\n"), log.split("\n")):
+        fields, before = csv_fields(line), csv_fields(original)
+        if len(fields) > len(before) and all(f == b for f, b in zip(fields, before[:1])):
+            if any(field.rstrip("\r").endswith("_gfx") for field in fields):
+                added = {i for i, field in enumerate(fields)
+                         if i > 0 and field.rstrip("\r") == fields[i - 1] + "_gfx" and field not in before}
+        kept = [field for i, field in enumerate(fields) if i not in added] if len(fields) > len(before) else fields
+        out.append(",".join(kept))
+    return "\n".join(out)
+
+
+class AnnotateReadsTables(unittest.TestCase):
+    """Tables with a header row: labelled by their columns, kept byte for byte, streamed."""
+
+    def test_each_log_of_the_table_on_every_scan_path_whole_and_a_line_at_a_time(self):
+        for case in annotate_tables():
+            log = case["log"].encode()
+            for path in SCAN_PATHS:
+                for buffering in ([], ["--line-buffered"]):
+                    annotated = annotate_on(path, log, "--no-config", *buffering, *case["options"])
+                    self.assertEqual(annotated.decode(), case["annotated"], (path, buffering, case["why"]))
+            annotated = case["annotated"]
+            # Annotating again adds nothing; taking out what annotate added gives the log back.
+            self.assertEqual(annotate_on("avx2", annotated.encode(), "--no-config", *case["options"]).decode(),
+                             annotated, case["why"])
+            removed = without_added_columns(annotated, case["log"]) if case.get("csv") else annotated
+            self.assertEqual(without_annotations(removed), without_annotations(case["log"]), case["why"])
+            # A JSON object stays one, but where --format text reads it as text.
+            for line in annotated.splitlines():
+                if line.startswith("{") and "text" not in case["options"]:
+                    json.loads(line)
+
+    def test_a_table_ends_with_its_input_and_streams_row_by_row(self):
+        with tempfile.TemporaryDirectory() as work:
+            first, second = os.path.join(work, "a.txt"), os.path.join(work, "b.txt")
+            with open(first, "w") as f:
+                f.write("layer | format\n0 | 1\n")
+            with open(second, "w") as f:
+                f.write("0 | 1\n")
+            # The second file's line is no row of the first file's table.
+            status, out, _ = run("annotate", "--no-config", first, second)
+            self.assertEqual((status, out), (0, "layer | format\n0 | 1 [gfx: format=RGBA_8888]\n0 | 1\n"))
+        # A row is written as soon as it is read when output is line-buffered.
+        self.check_each_line_comes_out_before_the_next_goes_in(
+            ["annotate", "--no-config", "--line-buffered"], "layer | format\n", "layer | format\n")
+
+    def check_each_line_comes_out_before_the_next_goes_in(self, args, line, expected):
+        process = subprocess.Popen(COMMAND + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        try:
+            for _ in range(3):
+                process.stdin.write(line.encode())
+                process.stdin.flush()
+                self.assertEqual(process.stdout.readline().decode(), expected)
+                line, expected = "0 | 1\n", "0 | 1 [gfx: format=RGBA_8888]\n"
+        finally:
+            process.stdin.close()
+            process.wait(timeout=60)
+            process.stdout.close()
+
+    def test_a_format_that_is_none_is_refused_and_the_configuration_file_sets_one(self):
+        status, _, err = run("annotate", "--format", "tables", stdin="")
+        self.assertEqual(status, 2)
+        self.assertIn("'--format tables': FORMAT is auto, text, table, csv or json", err)
+        with tempfile.TemporaryDirectory() as work:
+            config = os.path.join(work, "config")
+            with open(config, "w") as f:
+                f.write("--format=text\n")
+            environment = dict(os.environ, GFXCOMMON_CONFIG=config)
+            table = "format | usage\n1 | 0x3\n"
+            for args, expected in [([], table), (["--format", "auto"], "format | usage\n1 | 0x3 [gfx: "
+                                                                          "format=RGBA_8888 usage=CPU_READ_OFTEN|"
+                                                                          "CPU_WRITE_NEVER]\n")]:
+                result = subprocess.run(COMMAND + ["annotate", *args], input=table, capture_output=True, text=True,
+                                        env=environment, timeout=60)
+                self.assertEqual(result.stdout, expected, args)
 
 
 class AnnotateOnEveryScanPath(unittest.TestCase):
