@@ -207,7 +207,7 @@ _LINES = (str, bytes, bytearray, memoryview)
 
 
 def annotate(source, fields: Optional[collections.abc.Mapping] = None, out=None, config: bool = False,
-             hex: bool = False):
+             hex: bool = False, format: str = "auto"):
     """The log annotated as gfxcommon annotate writes it: after each value of a known key,
     " [gfx: TEXT]". `fields` maps keys to type names (or "none"), as --field KEY=TYPE does.
 
@@ -220,7 +220,11 @@ def annotate(source, fields: Optional[collections.abc.Mapping] = None, out=None,
     written on, a write that takes nothing (None) raises BlockingIOError. With config=True the
     command's configuration file (GFXCOMMON_CONFIG, else $XDG_CONFIG_HOME/gfxcommon/config) is read
     first, as gfxcommon annotate reads it, and `fields` replaces its choices. With hex=True every
-    number without 0x is read as hex digits, as gfxcommon annotate --hex reads a dump of bare hex."""
+    number without 0x is read as hex digits, as gfxcommon annotate --hex reads a dump of bare hex.
+    `format` forces one reading of every line, as --format does: "auto" (each line as what it is: a
+    JSON object, a table split by '|', ',' or a tab, or text), "text", "table" (aligned tables
+    too), "csv" or "json". A table's header holds for the lines after it, across the lines of an
+    iterable and the blocks of a file."""
     if fields is None:
         fields = {}
     if not isinstance(fields, collections.abc.Mapping):
@@ -229,9 +233,12 @@ def annotate(source, fields: Optional[collections.abc.Mapping] = None, out=None,
     for name, flag in (("config", config), ("hex", hex)):
         if not isinstance(flag, bool):
             raise TypeError(f"{name}= is True or False, not {type(flag).__name__}")
-    line_annotator = _native.LineAnnotator(choices, config, hex)  # refuses bad choices before anything is read
+    if not isinstance(format, str):
+        raise TypeError(f"format= is a str, not {type(format).__name__}")
+    # Refuses bad choices before anything is read.
+    line_annotator = _native.LineAnnotator(choices, config, hex, format)
     if hasattr(source, "read"):
-        return _annotate_file(source, choices, out, config, hex)
+        return _annotate_file(source, choices, out, config, hex, format)
     if out is not None:
         raise TypeError("out= takes the annotation of a file (anything with read())")
     if isinstance(source, _LINES):
@@ -246,19 +253,19 @@ def annotate(source, fields: Optional[collections.abc.Mapping] = None, out=None,
 
 _stub("""
 @overload
-def annotate(source: str, fields: Optional[Mapping[str, str]] = ..., *, config: bool = ..., hex: bool = ...) -> str: ...
+def annotate(source: str, fields: Optional[Mapping[str, str]] = ..., *, config: bool = ..., hex: bool = ..., format: str = ...) -> str: ...
 @overload
 def annotate(source: Union[bytes, bytearray, memoryview, BinaryIO], fields: Optional[Mapping[str, str]] = ...,
-             out: None = ..., config: bool = ..., hex: bool = ...) -> bytes: ...
+             out: None = ..., config: bool = ..., hex: bool = ..., format: str = ...) -> bytes: ...
 @overload
-def annotate(source: TextIO, fields: Optional[Mapping[str, str]] = ..., out: None = ..., config: bool = ..., hex: bool = ...) -> str: ...
+def annotate(source: TextIO, fields: Optional[Mapping[str, str]] = ..., out: None = ..., config: bool = ..., hex: bool = ..., format: str = ...) -> str: ...
 @overload
 def annotate(source: Union[BinaryIO, TextIO], fields: Optional[Mapping[str, str]] = ..., *,
-             out: Union[BinaryIO, TextIO], config: bool = ..., hex: bool = ...) -> None: ...
+             out: Union[BinaryIO, TextIO], config: bool = ..., hex: bool = ..., format: str = ...) -> None: ...
 @overload
-def annotate(source: Iterable[str], fields: Optional[Mapping[str, str]] = ..., *, config: bool = ..., hex: bool = ...) -> Iterator[str]: ...
+def annotate(source: Iterable[str], fields: Optional[Mapping[str, str]] = ..., *, config: bool = ..., hex: bool = ..., format: str = ...) -> Iterator[str]: ...
 @overload
-def annotate(source: Iterable[bytes], fields: Optional[Mapping[str, str]] = ..., *, config: bool = ..., hex: bool = ...) -> Iterator[bytes]: ...
+def annotate(source: Iterable[bytes], fields: Optional[Mapping[str, str]] = ..., *, config: bool = ..., hex: bool = ..., format: str = ...) -> Iterator[bytes]: ...
 """)
 
 
@@ -281,8 +288,8 @@ def _annotate_lines(lines: Iterator, annotator) -> Iterator:
         yield _annotate_line(line, annotator)
 
 
-def _annotate_file(source, choices, out, config, hex):
-    stream = _native.StreamAnnotator(choices, config, hex)
+def _annotate_file(source, choices, out, config, hex, format):
+    stream = _native.StreamAnnotator(choices, config, hex, format)
     text = None  # whether the file gives str (a text file) or bytes; known at its first block
     pieces = []
     emit = pieces.append if out is None else (lambda piece: _write_all(out, piece))

@@ -166,14 +166,23 @@ unsigned long long parse(py::handle made, const py::bytes& given) {
 }
 
 // The default keys and the --field choices, as the command makes them (and --hex when `hex` is
-// set): one key set and one annotator per call, so that calls from several threads share nothing.
-gfxcommon::KeySet keysWith(const std::map<std::string, std::string>& choices, bool config, bool hex) {
+// set, and --format): one key set and one annotator per call, so that calls from several threads
+// share nothing.
+gfxcommon::KeySet keysWith(const std::map<std::string, std::string>& choices, bool config, bool hex,
+                           const std::string& format) {
     gfxcommon::KeySet keys = gfxcommon::KeySet::withDefaultKeys();
     if (hex) keys.readUnprefixedAsHex();
     if (config) {
         const std::string refusal = gfxcommon::applyAnnotateConfig(keys);
         if (!refusal.empty()) throw py::value_error(refusal);
     }
+    // Given or not, format= replaces the configuration file's --format, as --format does.
+    const auto named = gfxcommon::KeySet::logFormatNamed(format);
+    if (!named) {
+        throw py::value_error("format=" + gfxcommon::shown(format) + " names no format; formats: " +
+                              gfxcommon::KeySet::logFormatChoices());
+    }
+    keys.setFormat(*named);
     for (const auto& [key, type] : choices) {
         const std::string refusal = keys.addField(key + "=" + type);
         if (!refusal.empty()) throw py::value_error(refusal);
@@ -187,8 +196,8 @@ class LineAnnotator {
     static constexpr std::size_t kReleaseAbove = 64 * 1024;
 
 public:
-    LineAnnotator(const std::map<std::string, std::string>& choices, bool config, bool hex)
-        : keys_(keysWith(choices, config, hex)) {}
+    LineAnnotator(const std::map<std::string, std::string>& choices, bool config, bool hex, const std::string& format)
+        : keys_(keysWith(choices, config, hex, format)) {}
     LineAnnotator(const LineAnnotator&) = delete;
     LineAnnotator& operator=(const LineAnnotator&) = delete;
     py::bytes annotate(std::string_view line) {
@@ -214,8 +223,9 @@ private:
 // keeps what it is given keeps the right bytes.
 class StreamAnnotator {
 public:
-    StreamAnnotator(const std::map<std::string, std::string>& choices, bool config, bool hex)
-        : keys_(keysWith(choices, config, hex)) {}
+    StreamAnnotator(const std::map<std::string, std::string>& choices, bool config, bool hex,
+                    const std::string& format)
+        : keys_(keysWith(choices, config, hex, format)) {}
     StreamAnnotator(const StreamAnnotator&) = delete;
     StreamAnnotator& operator=(const StreamAnnotator&) = delete;
 
@@ -354,13 +364,13 @@ PYBIND11_MODULE(_native, module) {
         py::arg("type"), py::arg("value"),
         "What a value is called: the member that stands for it, else its short field view.");
     py::class_<StreamAnnotator>(module, "StreamAnnotator", "Annotates a stream read in blocks, in whole lines.")
-        .def(py::init<const std::map<std::string, std::string>&, bool, bool>(), py::arg("fields"), py::arg("config"),
-             py::arg("hex"))
+        .def(py::init<const std::map<std::string, std::string>&, bool, bool, const std::string&>(), py::arg("fields"),
+             py::arg("config"), py::arg("hex"), py::arg("format"))
         .def("feed", &StreamAnnotator::feed, py::arg("block"), "The annotation of the whole lines completed so far.")
         .def("finish", &StreamAnnotator::finish, "The annotation of the last line, if the stream did not end one.");
     py::class_<LineAnnotator>(module, "LineAnnotator", "Annotates lines one at a time with one annotator.")
-        .def(py::init<const std::map<std::string, std::string>&, bool, bool>(), py::arg("fields"), py::arg("config"),
-             py::arg("hex"))
+        .def(py::init<const std::map<std::string, std::string>&, bool, bool, const std::string&>(), py::arg("fields"),
+             py::arg("config"), py::arg("hex"), py::arg("format"))
         .def("annotate", &LineAnnotator::annotate, py::arg("line"), "The line, annotated.");
     module.attr("KEYS") = [] {
         std::vector<std::tuple<std::string, std::string>> keys;

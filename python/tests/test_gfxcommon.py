@@ -328,6 +328,8 @@ def as_arguments(options):
     for at, option in enumerate(options):
         if option == "--hex":
             arguments["hex"] = True
+        elif option == "--format":
+            arguments["format"] = options[at + 1]
         elif option == "--field":
             key, _, type_name = options[at + 1].rpartition("=")
             fields[key] = type_name
@@ -348,6 +350,26 @@ def test_the_lines_once_mislabelled_are_annotated_as_the_table_says():
             assert g.annotate(io.BytesIO((line + "\n").encode()), **arguments) == (expected + "\n").encode(), case["why"]
         if case.get("json_object"):
             json.loads(g.annotate(case["line"], **arguments))
+
+
+@pytest.mark.skipif(not GOLDEN, reason="KGC_GOLDEN_MEMBERS names no golden table")
+def test_the_logs_of_tables_are_annotated_as_the_table_says():
+    # A str whole, its lines one by one (the header holds across them), and a file.
+    with open(os.path.join(os.path.dirname(GOLDEN), "annotate_tables.json"), encoding="utf-8") as table:
+        cases = json.load(table)["cases"]
+    for case in cases:
+        arguments = as_arguments(case["options"])
+        log, expected = case["log"], case["annotated"]
+        assert g.annotate(log, **arguments) == expected, case["why"]
+        assert "".join(g.annotate(log.splitlines(keepends=True), **arguments)) == expected, case["why"]
+        assert g.annotate(io.BytesIO(log.encode()), **arguments) == expected.encode(), case["why"]
+
+
+def test_a_format_that_is_none_is_refused():
+    with pytest.raises(ValueError, match="format='tables' names no format; formats: auto, text, table, csv or json"):
+        g.annotate("format=1", format="tables")
+    with pytest.raises(TypeError, match="format= is a str, not int"):
+        g.annotate("format=1", format=1)
 
 
 def test_a_key_word_of_up_to_128_characters_names_its_key_wherever_it_stands():

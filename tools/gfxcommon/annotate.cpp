@@ -234,6 +234,14 @@ std::optional<KeySet::LogFormat> KeySet::logFormatNamed(std::string_view name) {
     return std::nullopt;
 }
 
+std::string KeySet::logFormatChoices() {
+    std::string names;
+    for (std::size_t i = 0; i < std::size(kLogFormatNames); ++i) {
+        names += (i == 0 ? "" : i + 1 == std::size(kLogFormatNames) ? " or " : ", ") + std::string(kLogFormatNames[i]);
+    }
+    return names;
+}
+
 std::string KeySet::addField(std::string_view keyEqualsType, Origin origin) {
     const std::size_t equals = keyEqualsType.find('=');
     // Quoted as it was written: "--field KEY=TYPE" on the command line, "--field=KEY=TYPE" in the file.

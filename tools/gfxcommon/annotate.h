@@ -80,6 +80,8 @@ public:
     static constexpr std::string_view kLogFormatNames[] = {"auto", "text", "table", "csv", "json"};
     // The format named (as --format names it), or none.
     static std::optional<LogFormat> logFormatNamed(std::string_view name);
+    // The names, for a message: "auto, text, table, csv or json".
+    static std::string logFormatChoices();
     void setFormat(LogFormat format) { format_ = format; }
     LogFormat format() const { return format_; }
     // The keys in force, in the order they were given (one that replaces another takes its place).

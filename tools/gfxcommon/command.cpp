@@ -895,12 +895,8 @@ std::string setFormat(KeySet& keys, std::string_view name, std::string_view opti
         keys.setFormat(*format);
         return {};
     }
-    std::string names;
-    for (std::size_t i = 0; i < std::size(KeySet::kLogFormatNames); ++i) {
-        names += (i == 0 ? "" : i + 1 == std::size(KeySet::kLogFormatNames) ? " or " : ", ") +
-                 std::string(KeySet::kLogFormatNames[i]);
-    }
-    return shown(std::string(option) + (option.back() == '=' ? "" : " ") + std::string(name)) + ": FORMAT is " + names;
+    return shown(std::string(option) + (option.back() == '=' ? "" : " ") + std::string(name)) + ": FORMAT is " +
+           KeySet::logFormatChoices();
 }
 
 }  // namespace
