@@ -12,7 +12,9 @@ Three logs of --count lines, most of whose lines carry other `key=value` pairs, 
   of 64 random bits, `dataspace` of 31, `transform` of 0-15), so nearly every value takes a label
   made anew; against `mawk '{print}'`;
 - `json`: the dense log's values as JSON objects, one a line, which annotate keeps JSON; against
-  annotate of the dense log itself.
+  annotate of the dense log itself;
+- `table`: the dense log's values as one table split by '|' under one header row, each row labelled
+  at its end; against annotate of the dense log itself.
 
 annotate runs on each of its scan paths that the processor has (GFXCOMMON_SIMD=avx2, then sse2).
 With --instructions, each annotate run is also counted under callgrind on the first 100,000 lines
@@ -60,6 +62,11 @@ def generate(path, kind, lines):
                 chunk.append(f"{stamp} compositor[812]: layer={i % 97} format={rng.randrange(65536)} "
                              f"usage={rng.getrandbits(64):#x} dataspace={rng.getrandbits(31):#x} "
                              f"transform={rng.randrange(16)} visible=1 z={rng.randrange(1000)}\n")
+            elif kind == "table":
+                if i == 0:
+                    chunk.append("time         | layer | dataspace  | usage  | format | transform | visible\n")
+                chunk.append(f"{stamp} | {i % 97:5} | {hex(rng.choice(DATASPACES)):10} | {hex(rng.choice(USAGES)):6} | "
+                             f"{rng.choice(FORMATS):6} | {rng.choice(TRANSFORMS):9} | 1\n")
             elif kind == "json":
                 chunk.append(f'{{"time": "{stamp}", "component": "compositor", "layer": {i % 97}, '
                              f'"dataspace": {rng.choice(DATASPACES)}, "usage": {rng.choice(USAGES)}, '
@@ -158,7 +165,7 @@ def main():
     rows, ratios = [], []
     with tempfile.TemporaryDirectory() as work:
         paths = {}
-        for kind in ("sparse", "dense", "keyless", "random", "json", "decode"):
+        for kind in ("sparse", "dense", "keyless", "random", "json", "table", "decode"):
             paths[kind] = os.path.join(work, f"{kind}.log")
             generate(paths[kind], kind, args.count)
 
@@ -179,6 +186,7 @@ def main():
                 compare(kind, label, annotate, f"{awk_name} '{{print}}'", awk, goals[path][kind])
             compare("keyless", label, annotate, "floor", [args.floor], goals[path]["keyless"])
             compare("json", label, annotate, label + " of the dense log", annotate, "2", b_kind="dense")
+            compare("table", label, annotate, label + " of the dense log", annotate, "2", b_kind="dense")
         # What no filter can go below on the sparse log, against awk: a bound on its ratio.
         compare("sparse", "floor", [args.floor], f"{awk_name} '{{print}}'", awk, "")
         decode = compare("decode", "gfxcommon decode dataspace -", [gfx, "decode", "dataspace", "-"],

@@ -1,7 +1,8 @@
 // A line (or lines) of `gfxcommon annotate`: the command never crashes; taking its annotations out
 // gives the input back byte for byte; annotating the result again changes nothing; each label is
 // the decoding of the whole value before it (its numbers joined by '|' for a bit set), after a word
-// that names a key of that type, and each insertion into a JSON object line a sibling member; and
+// that names a key of that type, each insertion into a JSON object line a sibling member, and each
+// insertion into a table a row's annotation at its end or a CSV cell after a cell; and
 // line by line, read as a file in blocks of lines or line by line, or cut where a line too long to
 // hold is cut, it gives the same.
 
@@ -196,6 +197,7 @@ void checkReadAsAFile(gfxcommon::Annotator& annotator, const std::uint8_t* data,
         check(lseek(file, 0, SEEK_SET) == 0, "lseek", line);
         gfxcommon::LineReader reader(file, "input", nullptr, gfxcommon::Annotator::safeCut);
         gfxcommon::LineReader::Line read{};
+        annotator.inputEnded();
         while (blocks ? reader.nextLines(read) : reader.next(read)) {
             std::string& copy = blocks ? byBlocks : byLines;
             std::string& annotated = blocks ? blocksAnnotated : linesAnnotated;
@@ -218,8 +220,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const gfxcommon::KeySet keys = gfxcommon::KeySet::withDefaultKeys();
     static gfxcommon::Annotator annotator(keys);
     const std::string_view line(reinterpret_cast<const char*>(data), size);
+    // Each pass reads the input afresh: a table that the last one left open ends here.
+    annotator.inputEnded();
     const auto insertions = annotator.insertions(line);
     std::string out;
+    annotator.inputEnded();
     annotator.annotate(out, line);
 
     // Every scan path this processor has gives the same result.
@@ -229,6 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (gfxcommon::Annotator& other : byPath) {
         if (!gfxcommon::canScanWith(other.path())) continue;
         std::string annotated;
+        other.inputEnded();
         other.annotate(annotated, line);
         check(annotated == out, "the scan paths annotate differently", line);
     }
@@ -236,8 +242,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string restored;
     std::size_t from = 0;
     std::size_t copied = 0;
+    bool inTable = false;
     for (const auto& insertion : insertions) {
         check(insertion.at >= copied && insertion.at <= line.size(), "insertion out of order", line);
+        // A table's: a text row's annotation ("NAME=TEXT ..."), which ends its row, or a CSV cell,
+        // which follows a cell.
+        const bool endsRow = insertion.at == line.size() || line[insertion.at] == '\n' || line[insertion.at] == '\r';
+        const bool rowLabel = insertion.text.rfind(" [gfx: ", 0) == 0 && insertion.text.find('=') != std::string::npos;
+        const bool csvCell = insertion.text.rfind(",", 0) == 0 && insertion.text.rfind(", \"", 0) != 0;
+        if (rowLabel || csvCell) {
+            check(csvCell ? endsRow || line[insertion.at] == ',' : endsRow && insertion.text.back() == ']',
+                  "a table's insertion out of its place", line);
+            inTable = true;
+            restored.append(out, from, insertion.at - copied);
+            from += insertion.at - copied + insertion.text.size();
+            copied = insertion.at;
+            continue;
+        }
         // A JSON object line's sibling member, or a label.
         const bool sibling = insertion.text.rfind(", \"", 0) == 0;
         check(sibling ? insertion.text.find("_gfx\": ") != std::string::npos &&
@@ -263,11 +284,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (insertions.empty()) check(out == line, "a line without values was altered", line);
 
     std::string twice;
+    annotator.inputEnded();
     annotator.annotate(twice, out);
     check(twice == out, "annotating twice differs from annotating once", line);
 
     // Line by line, the lines annotate as the whole does.
     std::string byLines;
+    annotator.inputEnded();
     for (std::size_t from = 0; from <= line.size();) {
         const std::size_t newline = line.find('\n', from);
         const std::size_t end = newline == std::string_view::npos ? line.size() : newline;
@@ -288,6 +311,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t cut = gfxcommon::Annotator::safeCut(line);
     std::string pieces;
     const bool cutInLine = cut > 0 && cut < line.size() && line[cut - 1] != '\n';
+    annotator.inputEnded();
     annotator.cutLines(false, cutInLine);
     annotator.annotate(pieces, line.substr(0, cut));
     annotator.cutLines(cutInLine, false);
@@ -301,6 +325,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t newline = line.find('\n', from);
         from = newline == std::string_view::npos ? line.size() : newline + 1;
     }
-    if (!mayBeJson) check(pieces == out, "a line annotated in pieces differs from the whole", line);
+    // A table's row cut in two is no row, and ends its table.
+    if (!mayBeJson && !inTable) check(pieces == out, "a line annotated in pieces differs from the whole", line);
     return 0;
 }

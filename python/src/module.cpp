@@ -179,8 +179,8 @@ gfxcommon::KeySet keysWith(const std::map<std::string, std::string>& choices, bo
     // Given or not, format= replaces the configuration file's --format, as --format does.
     const auto named = gfxcommon::KeySet::logFormatNamed(format);
     if (!named) {
-        throw py::value_error("format=" + gfxcommon::shown(format) + " names no format; formats: " +
-                              gfxcommon::KeySet::logFormatChoices());
+        throw py::value_error("format=" + gfxcommon::shown(format) +
+                              " names no format; formats: " + gfxcommon::KeySet::logFormatChoices());
     }
     keys.setFormat(*named);
     for (const auto& [key, type] : choices) {
@@ -223,8 +223,7 @@ private:
 // keeps what it is given keeps the right bytes.
 class StreamAnnotator {
 public:
-    StreamAnnotator(const std::map<std::string, std::string>& choices, bool config, bool hex,
-                    const std::string& format)
+    StreamAnnotator(const std::map<std::string, std::string>& choices, bool config, bool hex, const std::string& format)
         : keys_(keysWith(choices, config, hex, format)) {}
     StreamAnnotator(const StreamAnnotator&) = delete;
     StreamAnnotator& operator=(const StreamAnnotator&) = delete;

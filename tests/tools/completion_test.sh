@@ -25,12 +25,12 @@ expect "fields" f
 expect "dataspace" decode data
 expect "buffer-usage" fields --json buf
 expect "color-mode color-transform" list color
-expect "--field" annotate --f
+expect "--field --format" annotate --f
 expect "--no-config" annotate --no
 expect "--hex" decode --h
 expect "--json --json-lines" encode --json
 expect "--json" types --j
-expect "--json --json-lines --line-buffered --field --hex --no-config --help --version" --
+expect "--json --json-lines --line-buffered --field --hex --format --no-config --help --version" --
 expect "" encode transform FLIP
 expect "" annotate --field usage
 exit $((failures != 0))

@@ -699,7 +699,8 @@ void Annotator::seePlainSpan(std::size_t slot, __m128i word, __m128i token, __m1
     seen.text.clear();
     // The token, then the two bytes after it, which must end the value; a separator that splits a
     // table's cells (the byte before the token) is read whole, as a header may be there.
-    if (!kPlainValueEnds.has(value.data() + value.size() - 2) || splitsCells(value.data()[-1])) {
+    const char separator = *(value.data() - 1);  // `value` starts just after it
+    if (!kPlainValueEnds.has(value.data() + value.size() - 2) || splitsCells(separator)) {
         seen.type = kReadWhole;
         return;
     }
@@ -915,9 +916,9 @@ std::uint64_t separatorsSse2(const char* data) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
         const __m128i keySeparators =
             _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('=')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(':')));
-        const __m128i cellSeparators =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('|')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(','))),
-                         _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')));
+        const __m128i cellSeparators = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('|')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(','))),
+            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')));
         __m128i separators = _mm_or_si128(keySeparators, cellSeparators);
         if constexpr (!afterDigits) {
             const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i - 1));

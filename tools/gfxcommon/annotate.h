@@ -517,6 +517,8 @@ inline void Annotator::scanValues(std::string_view line, Found& found, ValueAt&&
 
 template <typename Found, typename ValueAt>
 void Annotator::scanLines(std::string_view text, Found& found, ValueAt& valueAt) {
+    // An empty text is an empty line (a line is given without its '\n'), which ends a table.
+    if (text.empty() && !startsMidLine_) inputEnded();
     for (std::size_t at = 0; at < text.size();) {
         if (table_ != nullptr) {
             madeLabels_.clear();
@@ -530,8 +532,9 @@ void Annotator::scanLines(std::string_view text, Found& found, ValueAt& valueAt)
             return;
         }
         const void* const newline = std::memchr(text.data() + at, '\n', text.size() - at);
-        const std::size_t next =
-            newline == nullptr ? text.size() : static_cast<std::size_t>(static_cast<const char*>(newline) - text.data()) + 1;
+        const std::size_t next = newline == nullptr
+                                     ? text.size()
+                                     : static_cast<std::size_t>(static_cast<const char*>(newline) - text.data()) + 1;
         tableTriedBefore_ = 0;
         const std::size_t end = tableAt(text, at);
         if (end != kNoValue) {

@@ -648,7 +648,19 @@ Help help() {
         "stays JSON: a member of a known key whose value is a number, a string that holds one, or an\n"
         "array of them gains a sibling after it ({\"usage\": 307} becomes {\"usage\": 307,\n"
         "\"usage_gfx\": \"CPU_READ_OFTEN|CPU_WRITE_OFTEN|GPU_TEXTURE\"}; an array of texts, null for an\n"
-        "element that is no value).";
+        "element that is no value).\n"
+        "A table's header is a line of at least two cells split by '|', ',' or a tab, each one word\n"
+        "(letters, digits, '_', '-', '.') with blanks around it, at least one a key by the rules above;\n"
+        "it is tried where a '|', ',' or tab follows a blank or a word that may end a key (with --format\n"
+        "table or csv, on every line). The rows under it are read by its columns until a blank line, a\n"
+        "line that does not fit (another number of cells) or holds a key's value, or the input's end; a\n"
+        "ruler (---|---, +----+, ====) is skipped; an empty cell or - is no value; '|' splits cells and\n"
+        "joins no numbers. A text row keeps its bytes and gains one annotation at its end that names\n"
+        "each column (0 | 1 | 0x3 [gfx: format=RGBA_8888 usage=CPU_READ_OFTEN|CPU_WRITE_NEVER]); a CSV\n"
+        "(RFC 4180 quotes) stays CSV: a column NAME_gfx after each labelled column NAME, in the header\n"
+        "and every row, unless it is there already. With --format table a line of words and blanks, two\n"
+        "of them keys, is the header of a table aligned with blanks: each run of blanks between its\n"
+        "words must keep a blank column in every row, and the cells lie between those columns.";
     for (const OptionSpec& option : kOptions) {
         std::string head(option.name);
         if (!option.argument.empty()) head += " " + std::string(option.argument);
@@ -676,6 +688,9 @@ Help help() {
         {"gfxcommon annotate compositor.log | less", "a log with its values decoded in place"},
         {"gfxcommon annotate --hex --field 'gpu usage=bufferusage' dump.txt",
          "a dump that prints bare hex, where 'gpu usage' is a buffer's usage"},
+        {"gfxcommon annotate layers.csv > labelled.csv", "a CSV with a NAME_gfx column after each labelled column"},
+        {"gfxcommon annotate --format table --field fmt=PixelFormat layers.txt",
+         "a table aligned with blanks, whose fmt column holds pixel formats"},
     };
     help.exitStatus =
         "0 success; 1 a read or write failed (the run stops at once, with the cause);\n"
@@ -961,7 +976,7 @@ bool looksLikeOption(std::string_view arg) {
 
 int dispatch(int argc, char** argv, Context& context) {
     std::vector<std::string> args;
-    std::vector<std::string> fields;  // --field choices, applied after the configuration file's
+    std::vector<std::string> fields;         // --field choices, applied after the configuration file's
     std::optional<std::string_view> format;  // --format, applied after the configuration file's too
     unsigned given = 0;
     bool optionsEnded = false;

@@ -8,12 +8,12 @@ _gfxcommon() {
             *) if [[ -z $command ]]; then command=${COMP_WORDS[i]}; else ((typed++)); fi ;;
         esac
     done
-    local types="pixel-format buffer-usage transform dataspace color-mode color-transform hdr" options="--json --json-lines --line-buffered --field --hex --no-config --help --version"
+    local types="pixel-format buffer-usage transform dataspace color-mode color-transform hdr" options="--json --json-lines --line-buffered --field --hex --format --no-config --help --version"
     case "$command" in
         decode) options="--json --json-lines --line-buffered --hex" ;;
         fields) options="--json --json-lines --line-buffered --hex" ;;
         encode) options="--json --json-lines" ;;
-        annotate) options="--line-buffered --field --hex --no-config" ;;
+        annotate) options="--line-buffered --field --hex --format --no-config" ;;
         list) options="--json" ;;
         types) options="--json" ;;
     esac

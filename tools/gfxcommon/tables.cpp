@@ -85,6 +85,7 @@ std::vector<std::size_t> columnStarts(std::string_view line) {
 // A field as RFC 4180 writes it: in double quotes, its own doubled, when it holds one, a ',' or a
 // line end.
 void appendCsvField(PaddedText& out, std::string_view text) {
+    if (text.empty()) return;  // a cell that is no value: nothing after its ','
     if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
         out.append(text);
         return;
@@ -107,7 +108,7 @@ struct Annotator::Table {
     char splitter;           // '|', ',' or a tab; a blank for an aligned table
     bool outerBars = false;  // "| a | b |": a '|' opens and closes each line
     struct Column {
-        std::string name;                   // as the header writes it
+        std::string name;                    // as the header writes it
         const KeySet::Entry* key = nullptr;  // a key in force, or none
         bool labelledAlready = false;        // CSV: the next column is NAME_gfx
         std::size_t start = 0;               // aligned: the header word's columns
@@ -135,9 +136,7 @@ struct Annotator::Table {
     static bool readCell(const KeySet::Entry& key, std::string_view cell, char splitter, unsigned long long& bits);
 };
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 bool Annotator::Table::splitFields(std::string_view line, char splitter, std::vector<Cell>& cells) {
     cells.clear();
@@ -234,7 +233,8 @@ bool Annotator::Table::splitAligned(std::string_view line, std::vector<Cell>& ce
     return true;
 }
 
-bool Annotator::Table::readCell(const KeySet::Entry& key, std::string_view cell, char splitter, unsigned long long& bits) {
+bool Annotator::Table::readCell(const KeySet::Entry& key, std::string_view cell, char splitter,
+                                unsigned long long& bits) {
     if (cell.empty() || cell == "-") return false;
     if (!key.bitSet || splitter == '|' || cell.find('|') == std::string_view::npos) return key.read(cell, bits);
     bits = 0;
@@ -257,6 +257,10 @@ void Annotator::inputEnded() {
 }
 
 bool Annotator::holdsValues(std::string_view line) {
+    // No separator, no value: most rows are passed here. A label inside the line was put there for a
+    // key's value, as the scan passes values labelled already.
+    if (line.find_first_of("=:") == std::string_view::npos) return false;
+    if (line.find(kAnnotationStart) != std::string_view::npos) return true;
     // The scan's state, and the labels made so far, are the caller's.
     const std::size_t notJsonBefore = notJsonBefore_;
     const std::size_t tableTriedBefore = tableTriedBefore_;
@@ -312,9 +316,7 @@ std::size_t Annotator::tableAt(std::string_view text, std::size_t at) {
     const char splitter = bars ? '|' : commas ? ',' : tabs ? '\t' : ' ';
     const bool csv = splitter == ',';
     const bool aligned = splitter == ' ';
-    const bool wanted = format == KeySet::LogFormat::Csv    ? csv
-                        : format == KeySet::LogFormat::Table ? !csv
-                                                             : !aligned;
+    const bool wanted = format == KeySet::LogFormat::Csv ? csv : format == KeySet::LogFormat::Table ? !csv : !aligned;
     if (!wanted) return kNoValue;
 
     std::unique_ptr<Table, DeleteTable> table(new Table());
@@ -398,8 +400,9 @@ std::size_t Annotator::readTableRows(std::string_view text, std::size_t from) {
     std::vector<Table::Cell> cells;
     for (std::size_t start = from; start < text.size();) {
         const void* const newline = std::memchr(text.data() + start, '\n', text.size() - start);
-        const std::size_t end =
-            newline == nullptr ? text.size() : static_cast<std::size_t>(static_cast<const char*>(newline) - text.data());
+        const std::size_t end = newline == nullptr
+                                    ? text.size()
+                                    : static_cast<std::size_t>(static_cast<const char*>(newline) - text.data());
         const std::size_t next = end == text.size() ? end : end + 1;
         const std::string_view line = withoutReturn(text.substr(start, end - start));
         const bool piece = (start == 0 && startsMidLine_) || (end == text.size() && endsMidLine_);
@@ -410,7 +413,7 @@ std::size_t Annotator::readTableRows(std::string_view text, std::size_t from) {
         // A row that annotate labelled before keeps its annotation and gains no other.
         const std::size_t annotated = table.kind == Table::Kind::Csv ? std::string_view::npos : annotationAtEnd(line);
         const std::string_view row = line.substr(0, std::min(annotated, line.size()));
-        if (piece || isBlankLine(line) || holdsValues(line) || !table.split(row, cells)) {
+        if (piece || isBlankLine(line) || holdsValues(row) || !table.split(row, cells)) {
             table_.reset();
             return start;
         }
