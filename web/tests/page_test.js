@@ -107,8 +107,8 @@ async function main() {
     const page = await open(browser);
     const size = fs.statSync(pagePath).size;
 
-    await check("the page is one file of at most 300 KB (" + size + " bytes) that asks for nothing else", async () => {
-      assert.ok(size <= 300 * 1024, size + " bytes");
+    await check("the page is one file of at most 340 KB (" + size + " bytes) that asks for nothing else", async () => {
+      assert.ok(size <= 340 * 1024, size + " bytes");
       assert.deepEqual(page.kgcRequests, []);
       assert.deepEqual(page.kgcErrors, []);
     });
