@@ -131,23 +131,30 @@ class Streaming(unittest.TestCase):
         ready, _, _ = select.select([process.stdout], [], [], seconds)
         return process.stdout.readline() if ready else None
 
-    def check_each_line_comes_out_before_the_next_goes_in(self, args, first, expected_first):
+    def check_each_line_comes_out_before_the_next_goes_in(self, args, *exchanges):
+        """Each (line, expected) pair: the line written, and its result read back before the next goes in."""
         process = subprocess.Popen(COMMAND + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE, text=True, bufsize=1)
         try:
-            process.stdin.write(first)
-            process.stdin.flush()
-            self.assertEqual(self.read_line_within(process, 20), expected_first, args)
+            for line, expected in exchanges:
+                process.stdin.write(line)
+                process.stdin.flush()
+                self.assertEqual(self.read_line_within(process, 20), expected, args)
             process.stdin.close()
             process.wait(timeout=20)
         finally:
             process.kill()
 
     def test_decode_from_a_pipe_writes_each_result_as_its_line_arrives(self):
-        self.check_each_line_comes_out_before_the_next_goes_in(["decode", "hdr", "-"], "0x1\n", "0x1\n")
+        self.check_each_line_comes_out_before_the_next_goes_in(["decode", "hdr", "-"], ("0x1\n", "0x1\n"))
+
+    def test_a_table_from_a_pipe_writes_each_row_as_it_arrives(self):
+        row = ("0 | 1\n", "0 | 1 [gfx: format=RGBA_8888]\n")
+        self.check_each_line_comes_out_before_the_next_goes_in(
+            ["annotate", "--no-config", "--line-buffered"], ("layer | format\n", "layer | format\n"), row, row)
 
     def test_annotate_from_a_pipe_writes_each_line_as_it_arrives(self):
-        self.check_each_line_comes_out_before_the_next_goes_in(["annotate"], "hdr=1\n", "hdr=1 [gfx: DOLBY_VISION]\n")
+        self.check_each_line_comes_out_before_the_next_goes_in(["annotate"], ("hdr=1\n", "hdr=1 [gfx: DOLBY_VISION]\n"))
 
 
 class Fields(unittest.TestCase):
@@ -747,7 +754,7 @@ class AnnotateReadsTables(unittest.TestCase):
                 if line.startswith("{") and "text" not in case["options"]:
                     json.loads(line)
 
-    def test_a_table_ends_with_its_input_and_streams_row_by_row(self):
+    def test_a_table_ends_with_its_input(self):
         with tempfile.TemporaryDirectory() as work:
             first, second = os.path.join(work, "a.txt"), os.path.join(work, "b.txt")
             with open(first, "w") as f:
@@ -757,22 +764,6 @@ class AnnotateReadsTables(unittest.TestCase):
             # The second file's line is no row of the first file's table.
             status, out, _ = run("annotate", "--no-config", first, second)
             self.assertEqual((status, out), (0, "layer | format\n0 | 1 [gfx: format=RGBA_8888]\n0 | 1\n"))
-        # A row is written as soon as it is read when output is line-buffered.
-        self.check_each_line_comes_out_before_the_next_goes_in(
-            ["annotate", "--no-config", "--line-buffered"], "layer | format\n", "layer | format\n")
-
-    def check_each_line_comes_out_before_the_next_goes_in(self, args, line, expected):
-        process = subprocess.Popen(COMMAND + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-        try:
-            for _ in range(3):
-                process.stdin.write(line.encode())
-                process.stdin.flush()
-                self.assertEqual(process.stdout.readline().decode(), expected)
-                line, expected = "0 | 1\n", "0 | 1 [gfx: format=RGBA_8888]\n"
-        finally:
-            process.stdin.close()
-            process.wait(timeout=60)
-            process.stdout.close()
 
     def test_a_format_that_is_none_is_refused_and_the_configuration_file_sets_one(self):
         status, _, err = run("annotate", "--format", "tables", stdin="")

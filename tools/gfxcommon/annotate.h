@@ -30,6 +30,17 @@ namespace gfxcommon {
 
 inline constexpr std::string_view kAnnotationStart = " [gfx: ";
 
+// The offset where the line of `text` that holds `at` starts, and where it ends (at its '\n', or
+// the text's end).
+inline std::size_t lineStartBefore(std::string_view text, std::size_t at) {
+    const void* const newline = at > 0 ? memrchr(text.data(), '\n', at) : nullptr;
+    return newline == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(newline) - text.data()) + 1;
+}
+inline std::size_t lineEndFrom(std::string_view text, std::size_t at) {
+    const void* const newline = std::memchr(text.data() + at, '\n', text.size() - at);
+    return newline == nullptr ? text.size() : static_cast<std::size_t>(static_cast<const char*>(newline) - text.data());
+}
+
 // Whether a separator that the scan found ('=', ':', or one of the bytes that split a table's
 // cells: '|', ',' and a tab) is one of the latter.
 inline bool splitsCells(char separator) {
@@ -518,7 +529,7 @@ inline void Annotator::scanValues(std::string_view line, Found& found, ValueAt&&
 template <typename Found, typename ValueAt>
 void Annotator::scanLines(std::string_view text, Found& found, ValueAt& valueAt) {
     // An empty text is an empty line (a line is given without its '\n'), which ends a table.
-    if (text.empty() && !startsMidLine_) inputEnded();
+    if (text.empty() && !startsMidLine_) table_.reset();
     for (std::size_t at = 0; at < text.size();) {
         if (table_ != nullptr) {
             madeLabels_.clear();
@@ -531,10 +542,7 @@ void Annotator::scanLines(std::string_view text, Found& found, ValueAt& valueAt)
             scanTextFrom(text, at, found, valueAt);
             return;
         }
-        const void* const newline = std::memchr(text.data() + at, '\n', text.size() - at);
-        const std::size_t next = newline == nullptr
-                                     ? text.size()
-                                     : static_cast<std::size_t>(static_cast<const char*>(newline) - text.data()) + 1;
+        const std::size_t next = std::min(lineEndFrom(text, at) + 1, text.size());
         tableTriedBefore_ = 0;
         const std::size_t end = tableAt(text, at);
         if (end != kNoValue) {

@@ -317,12 +317,8 @@ private:
 };
 
 bool Annotator::readJsonLine(std::string_view text, std::size_t separator, Candidate& candidate) {
-    const void* const newline = separator > 0 ? memrchr(text.data(), '\n', separator) : nullptr;
-    const std::size_t start =
-        newline == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(newline) - text.data()) + 1;
-    const void* const after = std::memchr(text.data() + separator, '\n', text.size() - separator);
-    const std::size_t end =
-        after == nullptr ? text.size() : static_cast<std::size_t>(static_cast<const char*>(after) - text.data());
+    const std::size_t start = lineStartBefore(text, separator);
+    const std::size_t end = lineEndFrom(text, separator);
     notJsonBefore_ = end;
     // Part of a line, cut from a line too long to hold, is no whole object; --format text, table
     // or csv reads none.

@@ -127,6 +127,9 @@ struct Annotator::Table {
     // The cells of `line`, or false when it does not fit the table (and, aligned, the blank
     // columns so far are kept as they were).
     bool split(std::string_view line, std::vector<Cell>& cells);
+    // The cells of a line split by `splitter` (inside its outer bars, if the table has them), however
+    // many.
+    bool splitCells(std::string_view line, std::vector<Cell>& cells) const;
     bool splitAligned(std::string_view line, std::vector<Cell>& cells);
     // The cells of a line split by `splitter`, each with where it ends; false for a CSV line whose
     // quotes do not close where a field ends.
@@ -189,13 +192,17 @@ std::pair<std::size_t, std::size_t> insideBars(std::string_view line) {
 
 bool Annotator::Table::split(std::string_view line, std::vector<Cell>& cells) {
     if (kind == Kind::Aligned) return splitAligned(line, cells);
+    return splitCells(line, cells) && cells.size() == columns.size();
+}
+
+bool Annotator::Table::splitCells(std::string_view line, std::vector<Cell>& cells) const {
     std::size_t offset = 0;
     if (outerBars) {
         const auto [start, size] = insideBars(line);
         offset = start;
         line = line.substr(start, size);
     }
-    if (!splitFields(line, splitter, cells) || cells.size() != columns.size()) return false;
+    if (!splitFields(line, splitter, cells)) return false;
     for (Cell& cell : cells) cell.end += offset;
     return true;
 }
@@ -288,13 +295,9 @@ bool Annotator::holdsValues(std::string_view line) {
 std::size_t Annotator::tableAt(std::string_view text, std::size_t at) {
     const KeySet::LogFormat format = keys_->format();
     if (table_ != nullptr || format == KeySet::LogFormat::Text || format == KeySet::LogFormat::Json) return kNoValue;
-    const void* const newline = at > 0 ? memrchr(text.data(), '\n', at) : nullptr;
-    const std::size_t start =
-        newline == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(newline) - text.data()) + 1;
+    const std::size_t start = lineStartBefore(text, at);
     if (start < tableTriedBefore_) return kNoValue;
-    const void* const after = std::memchr(text.data() + at, '\n', text.size() - at);
-    const std::size_t end =
-        after == nullptr ? text.size() : static_cast<std::size_t>(static_cast<const char*>(after) - text.data());
+    const std::size_t end = lineEndFrom(text, at);
     tableTriedBefore_ = end + 1;
     // Part of a line, cut from a line too long to hold, is no header.
     if ((start == 0 && startsMidLine_) || (end == text.size() && endsMidLine_)) return kNoValue;
@@ -349,10 +352,7 @@ std::size_t Annotator::tableAt(std::string_view text, std::size_t at) {
     } else {
         const std::string_view words = trimmed(line, splitter);
         table->outerBars = splitter == '|' && (words.front() == '|' || words.back() == '|');
-        const std::size_t offset = table->outerBars ? insideBars(line).first : 0;
-        const std::string_view inside = table->outerBars ? line.substr(offset, insideBars(line).second) : line;
-        if (!Table::splitFields(inside, splitter, cells)) return kNoValue;
-        for (Table::Cell& cell : cells) cell.end += offset;
+        if (!table->splitCells(line, cells)) return kNoValue;
         table->columns.assign(cells.size(), {});
         for (std::size_t i = 0; i < cells.size(); ++i) table->columns[i].name = cells[i].text;
     }
@@ -399,10 +399,7 @@ std::size_t Annotator::readTableRows(std::string_view text, std::size_t from) {
     Table& table = *table_;
     std::vector<Table::Cell> cells;
     for (std::size_t start = from; start < text.size();) {
-        const void* const newline = std::memchr(text.data() + start, '\n', text.size() - start);
-        const std::size_t end = newline == nullptr
-                                    ? text.size()
-                                    : static_cast<std::size_t>(static_cast<const char*>(newline) - text.data());
+        const std::size_t end = lineEndFrom(text, start);
         const std::size_t next = end == text.size() ? end : end + 1;
         const std::string_view line = withoutReturn(text.substr(start, end - start));
         const bool piece = (start == 0 && startsMidLine_) || (end == text.size() && endsMidLine_);
