@@ -26,6 +26,7 @@
 #include "annotate.h"
 #include "command.h"
 #include "fields.h"
+#include "native.h"
 #include "types.h"
 #include "values.h"
 
@@ -45,21 +46,45 @@ std::size_t indexOfClass(py::handle type) {
     return gfxcommon::kTypeCount;
 }
 
-// The index of `made`, which must be one of the package's classes; TypeError else.
-std::size_t typeIndexOf(py::handle made) {
+}  // namespace
+
+std::string gfxpy::aTypeName(py::handle value) {
+    const std::string name = Py_TYPE(value.ptr())->tp_name;
+    const bool vowel = !name.empty() && std::string_view("aeiouAEIOU").find(name[0]) != std::string_view::npos;
+    return (vowel ? "an " : "a ") + name;
+}
+
+std::size_t gfxpy::typeIndexOf(py::handle made) {
     const std::size_t type = indexOfClass(made);
     if (type == gfxcommon::kTypeCount) {
-        throw py::type_error(std::string(py::repr(made)) + " is none of the package's types");
+        throw py::type_error(aTypeName(made) + " is none of the package's types");
     }
     return type;
 }
 
-// The bit pattern of `value` for the type at `type`: whatever operator.index takes (an int, a bool,
-// an object with __index__), 0 ... 2^64 - 1 for the 64-bit type and -2^31 ... 2^32 - 1 for the others
-// (as the command reads numbers); TypeError for anything else, OverflowError out of range. A
-// message never formats the number itself: an int of a million digits, or one whose __str__ raises,
-// gets the same message as any other.
-unsigned long long bitsOf(std::size_t type, py::handle value) {
+bool gfxpy::signedInRange(std::size_t type, long long number, unsigned long long& bits) {
+    if (gfxcommon::typeAt(type).is64Bit) {
+        bits = static_cast<unsigned long long>(number);
+        return number >= 0;
+    }
+    bits = static_cast<unsigned long long>(number) & 0xffffffffULL;
+    return number >= -(1LL << 31) && number <= (1LL << 32) - 1;
+}
+
+bool gfxpy::unsignedInRange(std::size_t type, unsigned long long number, unsigned long long& bits) {
+    bits = number;
+    return gfxcommon::typeAt(type).is64Bit || number <= 0xffffffffULL;
+}
+
+void gfxpy::refuseOutOfRange(std::size_t type, const std::string& shown) {
+    const gfxcommon::TypeEntry& entry = gfxcommon::typeAt(type);
+    const std::string range = entry.is64Bit ? "0 to 18446744073709551615" : "-2147483648 to 4294967295";
+    const std::string message = shown + " is out of range for " + std::string(entry.name) + ": it takes " + range;
+    PyErr_SetString(PyExc_OverflowError, message.c_str());
+    throw py::error_already_set();
+}
+
+unsigned long long gfxpy::bitsOf(std::size_t type, py::handle value) {
     const gfxcommon::TypeEntry& entry = gfxcommon::typeAt(type);
     const py::object number = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
     if (!number) {
@@ -71,31 +96,68 @@ unsigned long long bitsOf(std::size_t type, py::handle value) {
     int overflow = 0;
     const long long small = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
     if (small == -1 && overflow == 0 && PyErr_Occurred()) throw py::error_already_set();
-    if (entry.is64Bit) {
-        if (overflow == 0 && small >= 0) return static_cast<unsigned long long>(small);
-        if (overflow > 0) {
-            const unsigned long long wide = PyLong_AsUnsignedLongLong(number.ptr());
-            if (!PyErr_Occurred()) return wide;
-            PyErr_Clear();
-        }
-    } else if (overflow == 0 && small >= -(1LL << 31) && small <= (1LL << 32) - 1) {
-        return static_cast<unsigned long long>(small) & 0xffffffffULL;
+    unsigned long long bits = 0;
+    if (overflow == 0 && signedInRange(type, small, bits)) return bits;
+    if (overflow > 0 && entry.is64Bit) {
+        const unsigned long long wide = PyLong_AsUnsignedLongLong(number.ptr());
+        if (!PyErr_Occurred()) return wide;
+        PyErr_Clear();
     }
-    std::string shown;
-    if (overflow == 0) {
-        shown = std::to_string(small);
-    } else {
-        const py::object bits = py::reinterpret_steal<py::object>(
-            PyObject_CallMethod(reinterpret_cast<PyObject*>(&PyLong_Type), "bit_length", "O", number.ptr()));
-        if (!bits) throw py::error_already_set();
-        shown = std::string(overflow < 0 ? "a negative" : "an") + " int of " +
-                std::to_string(PyLong_AsSsize_t(bits.ptr())) + " bits";
-    }
-    const std::string range = entry.is64Bit ? "0 to 18446744073709551615" : "-2147483648 to 4294967295";
-    const std::string message = shown + " is out of range for " + std::string(entry.name) + ": it takes " + range;
-    PyErr_SetString(PyExc_OverflowError, message.c_str());
-    throw py::error_already_set();
+    if (overflow == 0) refuseOutOfRange(type, std::to_string(small));
+    const py::object size = py::reinterpret_steal<py::object>(
+        PyObject_CallMethod(reinterpret_cast<PyObject*>(&PyLong_Type), "bit_length", "O", number.ptr()));
+    if (!size) throw py::error_already_set();
+    refuseOutOfRange(type, std::string(overflow < 0 ? "a negative" : "an") + " int of " +
+                               std::to_string(PyLong_AsSsize_t(size.ptr())) + " bits");
 }
+
+std::string_view gfxpy::render(Form form, std::size_t type, unsigned long long bits, char* room) {
+    std::string_view text;
+    gfxcommon::withTypeAt(type, [&](auto tag) {
+        using E = typename decltype(tag)::type;
+        static_assert(gfx::kLongestTextSize<E> <= kRoom);
+        switch (form) {
+            case Form::Single: {
+                const auto written = gfx::toChars(room, room + kRoom, gfxcommon::valueOf<E>(bits));
+                text = std::string_view(room, static_cast<std::size_t>(written.ptr - room));
+                break;
+            }
+            case Form::FlagSet: {
+                const auto written = gfx::toChars<E>(room, room + kRoom, static_cast<gfx::UnsignedBits<E>>(bits));
+                text = std::string_view(room, static_cast<std::size_t>(written.ptr - room));
+                break;
+            }
+            case Form::Hex: {
+                const auto pattern = static_cast<gfx::UnsignedBits<E>>(bits);
+                text = std::string_view(
+                    room, static_cast<std::size_t>(korvane::hardware::details::writeHexText(room, pattern) - room));
+                break;
+            }
+            case Form::Name:
+                text = gfx::nameOf(gfxcommon::valueOf<E>(bits));
+                break;
+            case Form::Called:
+                // The module refuses to load if a short view could need more room (see below).
+                text = std::string_view(room,
+                                        static_cast<std::size_t>(gfxcommon::writeShortView(room, type, bits) - room));
+                break;
+        }
+    });
+    return text;
+}
+
+PyObject* gfxpy::asciiText(std::string_view text) {
+    PyObject* str = PyUnicode_New(static_cast<Py_ssize_t>(text.size()), 127);
+    if (str != nullptr) std::memcpy(PyUnicode_1BYTE_DATA(str), text.data(), text.size());
+    return str;
+}
+
+namespace {
+
+using gfxpy::aTypeName;
+using gfxpy::bitsOf;
+using gfxpy::Form;
+using gfxpy::typeIndexOf;
 
 // The type and the bits of a call's arguments: a value of one of the types, or a type and an int.
 std::pair<std::size_t, unsigned long long> typeAndBits(py::handle value, py::handle bits) {
@@ -108,8 +170,7 @@ std::pair<std::size_t, unsigned long long> typeAndBits(py::handle value, py::han
                                  ", bits)");
         }
         if (type == gfxcommon::kTypeCount) {
-            const std::string shown = py::repr(value);
-            throw py::type_error(shown +
+            throw py::type_error(aTypeName(value) +
                                  " is no value of the package's types: pass Dataspace(bits), or (Dataspace, bits)");
         }
         return {type, bitsOf(type, value)};
@@ -121,23 +182,31 @@ std::pair<std::size_t, unsigned long long> typeAndBits(py::handle value, py::han
     return {type, bitsOf(type, bits)};
 }
 
-using MemberEntry = std::tuple<std::string, unsigned long long>;
-using TypeEntry = std::tuple<std::string, std::string, bool, std::vector<MemberEntry>>;
+using MemberEntry = std::tuple<std::string, unsigned long long, bool>;
+using FieldOfLayout = std::tuple<std::string, unsigned long long>;
+using TypeEntry = std::tuple<std::string, std::string, bool, std::vector<MemberEntry>, std::vector<FieldOfLayout>>;
 
 // Every type, in the package's order: its name, "codes" or "bit set", whether it is 64 bits wide,
-// and its members in declaration order, each with its bit pattern.
+// its members in declaration order, each with its bit pattern and whether it is a mask or a bit
+// position (a member that no value is), and the fields of its layout, each label with its mask.
 std::vector<TypeEntry> types() {
     std::vector<TypeEntry> all;
     gfx::forEachType([&](auto tag) {
         using E = typename decltype(tag)::type;
+        const std::size_t type = all.size();
         std::vector<MemberEntry> members;
         for (const auto& member : gfx::members<E>()) {
             members.emplace_back(std::string(member.name),
-                                 static_cast<unsigned long long>(static_cast<gfx::UnsignedBits<E>>(member.value)));
+                                 static_cast<unsigned long long>(static_cast<gfx::UnsignedBits<E>>(member.value)),
+                                 gfxcommon::isMaskOrPosition(type, member.name));
+        }
+        std::vector<FieldOfLayout> layout;
+        for (const gfxcommon::LayoutField& field : gfxcommon::layoutOf(type).fields) {
+            layout.emplace_back(std::string(field.label), field.mask);
         }
         all.emplace_back(std::string(gfx::typeName<E>()),
                          gfx::valueKind<E>() == gfx::ValueKind::Codes ? "codes" : "bit set", sizeof(gfx::Bits<E>) == 8,
-                         std::move(members));
+                         std::move(members), std::move(layout));
     });
     return all;
 }
@@ -165,39 +234,53 @@ unsigned long long parse(py::handle made, const py::bytes& given) {
     return *reading.bits;
 }
 
-// The default keys and the --field choices, as the command makes them (and --hex when `hex` is
-// set, and --format): one key set and one annotator per call, so that calls from several threads
-// share nothing.
-gfxcommon::KeySet keysWith(const std::map<std::string, std::string>& choices, bool config, bool hex,
-                           const std::string& format) {
-    gfxcommon::KeySet keys = gfxcommon::KeySet::withDefaultKeys();
-    if (hex) keys.readUnprefixedAsHex();
-    if (config) {
-        const std::string refusal = gfxcommon::applyAnnotateConfig(keys);
-        if (!refusal.empty()) throw py::value_error(refusal);
+// The keys of one call: the default keys and the --field choices, as the command makes them (and
+// --hex when `hex` is set, and --format). Without any of them, the process's default keys, made
+// once and only read; else a set of the call's own. Either way calls on several threads share
+// nothing that they write.
+class CallKeys {
+public:
+    CallKeys(const std::map<std::string, std::string>& choices, bool config, bool hex, const std::string& format) {
+        if (choices.empty() && !config && !hex && format == "auto") {
+            keys_ = &gfxcommon::KeySet::defaultKeys();
+            return;
+        }
+        own_ = gfxcommon::KeySet::withDefaultKeys();
+        if (hex) own_->readUnprefixedAsHex();
+        if (config) {
+            const std::string refusal = gfxcommon::applyAnnotateConfig(*own_);
+            if (!refusal.empty()) throw py::value_error(refusal);
+        }
+        // Given or not, format= replaces the configuration file's --format, as --format does.
+        const auto named = gfxcommon::KeySet::logFormatNamed(format);
+        if (!named) {
+            throw py::value_error("format=" + gfxcommon::shown(format) +
+                                  " names no format; formats: " + gfxcommon::KeySet::logFormatChoices());
+        }
+        own_->setFormat(*named);
+        for (const auto& [key, type] : choices) {
+            const std::string refusal = own_->addField(key + "=" + type);
+            if (!refusal.empty()) throw py::value_error(refusal);
+        }
+        keys_ = &*own_;
     }
-    // Given or not, format= replaces the configuration file's --format, as --format does.
-    const auto named = gfxcommon::KeySet::logFormatNamed(format);
-    if (!named) {
-        throw py::value_error("format=" + gfxcommon::shown(format) +
-                              " names no format; formats: " + gfxcommon::KeySet::logFormatChoices());
-    }
-    keys.setFormat(*named);
-    for (const auto& [key, type] : choices) {
-        const std::string refusal = keys.addField(key + "=" + type);
-        if (!refusal.empty()) throw py::value_error(refusal);
-    }
-    return keys;
-}
+    CallKeys(const CallKeys&) = delete;
+    CallKeys& operator=(const CallKeys&) = delete;
+    const gfxcommon::KeySet& keys() const { return *keys_; }
 
-// An annotator for the lines or chunks of lines of one call: made once, used piece by piece (a
-// piece long enough is annotated with the interpreter's lock released).
+private:
+    std::optional<gfxcommon::KeySet> own_;
+    const gfxcommon::KeySet* keys_ = nullptr;
+};
+
+// A text this long is annotated with the interpreter's lock released.
+constexpr std::size_t kReleaseAbove = 64 * 1024;
+
+// An annotator for the lines or chunks of lines of one call: made once, used piece by piece.
 class LineAnnotator {
-    static constexpr std::size_t kReleaseAbove = 64 * 1024;
-
 public:
     LineAnnotator(const std::map<std::string, std::string>& choices, bool config, bool hex, const std::string& format)
-        : keys_(keysWith(choices, config, hex, format)) {}
+        : keys_(choices, config, hex, format) {}
     LineAnnotator(const LineAnnotator&) = delete;
     LineAnnotator& operator=(const LineAnnotator&) = delete;
     py::bytes annotate(std::string_view line) {
@@ -212,8 +295,8 @@ public:
     }
 
 private:
-    const gfxcommon::KeySet keys_;
-    gfxcommon::Annotator annotator_{keys_};
+    const CallKeys keys_;
+    gfxcommon::Annotator annotator_{keys_.keys()};
     std::string text_;
 };
 
@@ -224,7 +307,7 @@ private:
 class StreamAnnotator {
 public:
     StreamAnnotator(const std::map<std::string, std::string>& choices, bool config, bool hex, const std::string& format)
-        : keys_(keysWith(choices, config, hex, format)) {}
+        : keys_(choices, config, hex, format) {}
     StreamAnnotator(const StreamAnnotator&) = delete;
     StreamAnnotator& operator=(const StreamAnnotator&) = delete;
 
@@ -264,54 +347,24 @@ public:
     }
 
 private:
-    const gfxcommon::KeySet keys_;
-    gfxcommon::Annotator annotator_{keys_};
+    const CallKeys keys_;
+    gfxcommon::Annotator annotator_{keys_.keys()};
     std::string pending_;  // the start of a line that the last read cut
     std::string text_;
 };
 
-// The three texts as CPython calls of their own (METH_FASTCALL): a script renders them by the
-// hundred thousand, and pybind11's general dispatch would cost more than the rendering. The text is
-// written on the stack and copied once into an ASCII str.
-enum class Form { Single, FlagSet, Hex, Name };
-
-constexpr std::size_t kRoom = 2048;
-
-// The text of `form` for the bits, in `room`; for Form::Name, empty when no member has the value.
-template <Form form>
-std::string_view render(std::size_t type, unsigned long long bits, char* room) {
-    std::string_view text;
-    gfxcommon::withTypeAt(type, [&](auto tag) {
-        using E = typename decltype(tag)::type;
-        static_assert(gfx::kLongestTextSize<E> <= kRoom);
-        if constexpr (form == Form::Single) {
-            const auto written = gfx::toChars(room, room + kRoom, gfxcommon::valueOf<E>(bits));
-            text = std::string_view(room, static_cast<std::size_t>(written.ptr - room));
-        } else if constexpr (form == Form::FlagSet) {
-            const auto written = gfx::toChars<E>(room, room + kRoom, static_cast<gfx::UnsignedBits<E>>(bits));
-            text = std::string_view(room, static_cast<std::size_t>(written.ptr - room));
-        } else if constexpr (form == Form::Hex) {
-            const auto pattern = static_cast<gfx::UnsignedBits<E>>(bits);
-            text = std::string_view(
-                room, static_cast<std::size_t>(korvane::hardware::details::writeHexText(room, pattern) - room));
-        } else {
-            text = gfx::nameOf(gfxcommon::valueOf<E>(bits));
-        }
-    });
-    return text;
-}
-
+// The texts as CPython calls of their own (METH_FASTCALL): a script renders them by the hundred
+// thousand, and pybind11's general dispatch would cost more than the rendering. The text is written
+// on the stack and copied once into an ASCII str.
 template <Form form>
 PyObject* fastText(PyObject*, PyObject* const* args, Py_ssize_t count) {
     try {
         if (count < 1 || count > 2) throw py::type_error("pass a value of one of the types, or a type and the bits");
         const auto [type, bits] = typeAndBits(args[0], count == 2 ? args[1] : Py_None);
-        char room[kRoom];
-        const std::string_view text = render<form>(type, bits, room);
+        char room[gfxpy::kRoom];
+        const std::string_view text = gfxpy::render(form, type, bits, room);
         if (form == Form::Name && text.empty()) Py_RETURN_NONE;
-        PyObject* str = PyUnicode_New(static_cast<Py_ssize_t>(text.size()), 127);
-        if (str != nullptr) std::memcpy(PyUnicode_1BYTE_DATA(str), text.data(), text.size());
-        return str;
+        return gfxpy::asciiText(text);
     } catch (py::error_already_set& error) {
         error.restore();
     } catch (py::builtin_exception& error) {
@@ -320,7 +373,63 @@ PyObject* fastText(PyObject*, PyObject* const* args, Py_ssize_t count) {
     return nullptr;
 }
 
-PyMethodDef kFastTexts[] = {
+// annotate(source, ...) of the package: a str or bytes alone, the call a script makes line by line,
+// is annotated here with the default keys by one annotator that the process keeps (the interpreter's
+// lock makes it one caller's at a time, and each text ends its input, so no table carries from one
+// call to the next); anything else goes to the package's own annotate (`general`).
+py::object general;
+
+PyObject* annotated(std::string_view text, bool ascii, bool asStr) {
+    static std::string kept;
+    std::string own;
+    // A long text is annotated without the lock, so by an annotator and into a string of its own.
+    std::string& out = text.size() > kReleaseAbove ? own : kept;
+    out.clear();
+    if (text.size() > kReleaseAbove) {
+        gfxcommon::Annotator annotator(gfxcommon::KeySet::defaultKeys());
+        py::gil_scoped_release released;
+        annotator.annotate(out, text);
+    } else {
+        static gfxcommon::Annotator shared(gfxcommon::KeySet::defaultKeys());
+        shared.annotate(out, text);
+        shared.inputEnded();
+    }
+    if (!asStr) return PyBytes_FromStringAndSize(out.data(), static_cast<Py_ssize_t>(out.size()));
+    // Labels are ASCII: an ASCII text stays ASCII.
+    if (ascii) return gfxpy::asciiText(out);
+    return PyUnicode_DecodeUTF8(out.data(), static_cast<Py_ssize_t>(out.size()), "surrogatepass");
+}
+
+PyObject* annotateCall(PyObject*, PyObject* const* args, size_t flags, PyObject* names) {
+    const Py_ssize_t count = PyVectorcall_NARGS(flags);
+    if (count == 1 && names == nullptr) {
+        PyObject* const source = args[0];
+        if (PyUnicode_CheckExact(source)) {
+            if (PyUnicode_IS_ASCII(source)) {
+                return annotated({static_cast<const char*>(PyUnicode_DATA(source)),
+                                  static_cast<std::size_t>(PyUnicode_GET_LENGTH(source))},
+                                 true, true);
+            }
+            // Every code point as UTF-8, lone surrogates too: the str comes back as it was given.
+            const py::object bytes =
+                py::reinterpret_steal<py::object>(PyUnicode_AsEncodedString(source, "utf-8", "surrogatepass"));
+            if (!bytes) return nullptr;
+            return annotated({PyBytes_AS_STRING(bytes.ptr()), static_cast<std::size_t>(PyBytes_GET_SIZE(bytes.ptr()))},
+                             false, true);
+        }
+        if (PyBytes_CheckExact(source)) {
+            return annotated({PyBytes_AS_STRING(source), static_cast<std::size_t>(PyBytes_GET_SIZE(source))}, false,
+                             false);
+        }
+    }
+    if (!general) {
+        PyErr_SetString(PyExc_RuntimeError, "the package registered no annotate");
+        return nullptr;
+    }
+    return PyObject_Vectorcall(general.ptr(), args, flags, names);
+}
+
+PyMethodDef kFastCalls[] = {
     {"single_text", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&fastText<Form::Single>)), METH_FASTCALL,
      "single_text(value) or single_text(Type, bits): the first member's name, or the hex text."},
     {"flag_set_text", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&fastText<Form::FlagSet>)),
@@ -331,19 +440,47 @@ PyMethodDef kFastTexts[] = {
      "hex_text(value) or hex_text(Type, bits): the hex text of the value's bits."},
     {"name_of", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&fastText<Form::Name>)), METH_FASTCALL,
      "name_of(value) or name_of(Type, bits): the name of the first member with the value, or None."},
+    {"called", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&fastText<Form::Called>)), METH_FASTCALL,
+     "called(value) or called(Type, bits): what the value is called, as gfxcommon annotate labels it: the member "
+     "that stands for the whole value, else its short field view."},
+    {"texts", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&gfxpy::columnTexts)), METH_FASTCALL,
+     "texts(Type, values, form='single'): the text of each value of a column, or None for a missing one."},
+    {"values", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&gfxpy::columnValues)), METH_FASTCALL,
+     "values(Type, cells): each text of a column read as parse reads it, as an int, or None for a missing one."},
     {nullptr, nullptr, 0, nullptr},
 };
+
+// annotate, its documentation given by the package with its own annotate.
+std::string annotateDoc;
+PyMethodDef annotateMethod = {"annotate", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&annotateCall)),
+                              METH_FASTCALL | METH_KEYWORDS, nullptr};
 
 }  // namespace
 
 PYBIND11_MODULE(_native, module) {
     module.doc() = "The library's texts and the gfxcommon command's sources; see the gfxcommon package.";
-    module.def("types", &types, "Every type: name, kind, whether 64-bit, and its (name, bits) members.");
+    if (gfxcommon::longestShortViewRoom() > gfxpy::kRoom) {
+        throw py::import_error("a short view needs more room than the texts are rendered in");
+    }
+    module.attr("VERSION") = KGC_VERSION;
+    module.def("types", &types,
+               "Every type: name, kind, whether 64-bit, its (name, bits, is a mask or position) members and its "
+               "(label, mask) fields.");
     module.def(
         "register", [](std::vector<py::object> classes) { registered = std::move(classes); }, py::arg("classes"),
         "The package's enumeration classes, in the order of types().");
+    module.def(
+        "annotate_with",
+        [](py::object annotate, std::string doc) {
+            general = std::move(annotate);
+            annotateDoc = std::move(doc);
+            annotateMethod.ml_doc = annotateDoc.c_str();
+            return py::reinterpret_steal<py::object>(PyCFunction_NewEx(&annotateMethod, nullptr, nullptr));
+        },
+        py::arg("annotate"), py::arg("doc"),
+        "annotate(), which annotates a str or bytes alone and hands any other call to `annotate`.");
     const auto none = py::none();
-    for (PyMethodDef* method = kFastTexts; method->ml_name != nullptr; ++method) {
+    for (PyMethodDef* method = kFastCalls; method->ml_name != nullptr; ++method) {
         module.attr(method->ml_name) =
             py::reinterpret_steal<py::object>(PyCFunction_NewEx(method, nullptr, module.ptr()));
     }
@@ -354,14 +491,6 @@ PYBIND11_MODULE(_native, module) {
     module.def(
         "bits_of", [](py::handle made, py::handle value) { return bitsOf(typeIndexOf(made), value); }, py::arg("type"),
         py::arg("value"), "The bit pattern of an int for the type, or OverflowError.");
-    module.def(
-        "called",
-        [](py::handle made, py::handle value) {
-            const std::size_t type = typeIndexOf(made);
-            return gfxcommon::shortView(type, bitsOf(type, value));
-        },
-        py::arg("type"), py::arg("value"),
-        "What a value is called: the member that stands for it, else its short field view.");
     py::class_<StreamAnnotator>(module, "StreamAnnotator", "Annotates a stream read in blocks, in whole lines.")
         .def(py::init<const std::map<std::string, std::string>&, bool, bool, const std::string&>(), py::arg("fields"),
              py::arg("config"), py::arg("hex"), py::arg("format"))
@@ -373,8 +502,7 @@ PYBIND11_MODULE(_native, module) {
         .def("annotate", &LineAnnotator::annotate, py::arg("line"), "The line, annotated.");
     module.attr("KEYS") = [] {
         std::vector<std::tuple<std::string, std::string>> keys;
-        const gfxcommon::KeySet defaults = gfxcommon::KeySet::withDefaultKeys();
-        for (const gfxcommon::KeySet::Key& key : defaults.keys()) {
+        for (const gfxcommon::KeySet::Key& key : gfxcommon::KeySet::defaultKeys().keys()) {
             keys.emplace_back(key.name, std::string(gfxcommon::typeAt(key.type).name));
         }
         return keys;

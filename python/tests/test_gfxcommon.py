@@ -49,8 +49,12 @@ def test_members_are_the_golden_table_in_declaration_order_aliases_included():
     assert [t.__name__ for t in g.TYPES] == list(golden)
     for made_type in g.TYPES:
         mask = (1 << 64) - 1 if made_type is g.BufferUsage else (1 << 32) - 1
+        no_values = g.MASKS_AND_POSITIONS[made_type.__name__]
         members = [(name, member.value) for name, member in made_type.__members__.items()]
-        assert members == [(name, value & mask) for name, value in golden[made_type.__name__]]
+        assert members == [(name, value & mask) for name, value in golden[made_type.__name__] if name not in no_values]
+        # Masks and bit positions are still reached by their names, as values of the type.
+        assert [(name, getattr(made_type, name).value) for name in no_values] == [
+            (name, value & mask) for name, value in golden[made_type.__name__] if name in no_values]
 
 
 @pytest.mark.parametrize("made_type, base", [(g.PixelFormat, enum.IntEnum), (g.BufferUsage, enum.IntFlag),
@@ -68,7 +72,7 @@ def test_a_value_names_its_first_member_and_any_value_is_one_of_its_type():
     unnamed = g.Hdr(4)
     assert isinstance(unnamed, g.Hdr) and unnamed == 4 and g.single_text(unnamed) == "0x4"
     assert g.Transform(8) == 8 and g.flag_set_text(g.Transform(8)) == "0x8 (0x8)"
-    assert g.BufferUsage(0xffff000000000000) is g.BufferUsage.VENDOR_MASK_HI
+    assert g.BufferUsage(0xffff000000000000) is g.BufferUsage.VENDOR_MASK_HI  # a value, no member
     assert g.BufferUsage((1 << 64) - 1).value == (1 << 64) - 1
     # Iterating a type is Python's: the canonical members, neither aliases nor (for flags) combinations.
     assert [m.name for m in g.Hdr] == ["DOLBY_VISION", "HDR10", "HLG"]
@@ -78,7 +82,12 @@ def test_a_value_names_its_first_member_and_any_value_is_one_of_its_type():
 @pytest.mark.parametrize("value, shown, name", [
     # Members keep their names, whatever they are.
     (g.BufferUsage(0x100), "<BufferUsage.GPU_TEXTURE: 256>", "GPU_TEXTURE"),
-    (g.Dataspace(0x10), "<Dataspace.STANDARD_SHIFT: 16>", "STANDARD_SHIFT"),
+    # A mask or a bit position is no member: its value is called as any other value is.
+    (g.Dataspace(0x3f0000), "<Dataspace.standard unknown 0x3f0000|TRANSFER_UNSPECIFIED|RANGE_UNSPECIFIED: 4128768>",
+     "standard unknown 0x3f0000|TRANSFER_UNSPECIFIED|RANGE_UNSPECIFIED"),
+    (g.Dataspace(22), "<Dataspace.STANDARD_UNSPECIFIED|TRANSFER_UNSPECIFIED|RANGE_UNSPECIFIED|low unknown 0x16: 22>",
+     "STANDARD_UNSPECIFIED|TRANSFER_UNSPECIFIED|RANGE_UNSPECIFIED|low unknown 0x16"),
+    (g.BufferUsage(0xf), "<BufferUsage.cpu_read unknown 0xf|CPU_WRITE_NEVER: 15>", "cpu_read unknown 0xf|CPU_WRITE_NEVER"),
     # Any other value of a bit-set type is called as the command's labels call it.
     (g.BufferUsage.GPU_TEXTURE | g.BufferUsage.CPU_READ_OFTEN,
      "<BufferUsage.CPU_READ_OFTEN|CPU_WRITE_NEVER|GPU_TEXTURE: 259>", "CPU_READ_OFTEN|CPU_WRITE_NEVER|GPU_TEXTURE"),
@@ -105,7 +114,6 @@ def test_iteration_and_in_follow_the_field_view():
     assert list(usage) == [g.BufferUsage.CPU_READ_OFTEN, g.BufferUsage.GPU_TEXTURE]
     assert len(usage) == 2 and list(g.BufferUsage(0)) == []
     assert g.BufferUsage.CPU_READ_OFTEN in usage and g.BufferUsage.CPU_READ_RARELY not in usage
-    assert g.BufferUsage.CPU_WRITE_NEVER in usage and g.BufferUsage.CPU_READ_NEVER not in g.BufferUsage(0x33)
     assert list(g.Dataspace.DISPLAY_P3) == [g.Dataspace.STANDARD_DCI_P3, g.Dataspace.TRANSFER_SRGB,
                                             g.Dataspace.RANGE_FULL]
     assert g.Dataspace.STANDARD_DCI_P3 in g.Dataspace.DISPLAY_P3
@@ -117,6 +125,85 @@ def test_iteration_and_in_follow_the_field_view():
     assert list(g.Transform.ROT_270) == [g.Transform.FLIP_H, g.Transform.FLIP_V, g.Transform.ROT_90]
     with pytest.raises(TypeError, match="'in' takes a Transform value, not int"):
         assert 1 in g.Transform(3)
+
+
+# Every mask and bit position, with the repr of its value: the name of no member.
+MASK_REPRS = {
+    "CPU_READ_MASK": "<BufferUsage.cpu_read unknown 0xf|CPU_WRITE_NEVER: 15>",
+    "CPU_WRITE_MASK": "<BufferUsage.CPU_READ_NEVER|cpu_write unknown 0xf0: 240>",
+    "VENDOR_MASK": "<BufferUsage.CPU_READ_NEVER|CPU_WRITE_NEVER|vendor 0xf0000000: 4026531840>",
+    "VENDOR_MASK_HI":
+        "<BufferUsage.CPU_READ_NEVER|CPU_WRITE_NEVER|vendor_hi 0xffff000000000000: 18446462598732840960>",
+    "STANDARD_SHIFT": "<Dataspace.STANDARD_UNSPECIFIED|TRANSFER_UNSPECIFIED|RANGE_UNSPECIFIED|low unknown 0x10: 16>",
+    "STANDARD_MASK": "<Dataspace.standard unknown 0x3f0000|TRANSFER_UNSPECIFIED|RANGE_UNSPECIFIED: 4128768>",
+    "TRANSFER_SHIFT": "<Dataspace.STANDARD_UNSPECIFIED|TRANSFER_UNSPECIFIED|RANGE_UNSPECIFIED|low unknown 0x16: 22>",
+    "TRANSFER_MASK": "<Dataspace.STANDARD_UNSPECIFIED|transfer unknown 0x7c00000|RANGE_UNSPECIFIED: 130023424>",
+    "RANGE_SHIFT": "<Dataspace.STANDARD_UNSPECIFIED|TRANSFER_UNSPECIFIED|RANGE_UNSPECIFIED|low unknown 0x1b: 27>",
+    "RANGE_MASK": "<Dataspace.STANDARD_UNSPECIFIED|TRANSFER_UNSPECIFIED|range unknown 0x38000000: 939524096>",
+}
+
+
+def test_masks_and_bit_positions_are_values_that_no_member_names():
+    assert {name for names in g.MASKS_AND_POSITIONS.values() for name in names} == set(MASK_REPRS)
+    for made_type in g.TYPES:
+        for name in g.MASKS_AND_POSITIONS[made_type.__name__]:
+            value = getattr(made_type, name)
+            assert repr(value) == MASK_REPRS[name] and made_type(value.value) is value
+            assert name not in made_type.__members__ and value not in list(made_type)
+            assert all(value is not member for member in made_type(value.value | 0x100))
+    # They still do what masks do.
+    assert g.Dataspace.DISPLAY_P3 & g.Dataspace.STANDARD_MASK == g.Dataspace.STANDARD_DCI_P3
+    assert g.Dataspace.STANDARD_MASK in g.Dataspace(0x3f0000)
+
+
+@pytest.mark.parametrize("value, field, code", [
+    (g.BufferUsage(0x3), "cpu_read", g.BufferUsage.CPU_READ_OFTEN),
+    (g.BufferUsage(0x3), "cpu_write", g.BufferUsage.CPU_WRITE_NEVER),
+    (g.BufferUsage(0x5), "cpu_read", g.BufferUsage(0x5)),  # a code that no member names
+    (g.BufferUsage(0x20000103), "vendor", g.BufferUsage(0x20000000)),
+    (g.BufferUsage(0x103), "vendor_hi", g.BufferUsage(0)),
+    (g.Dataspace(0x10000), "standard", g.Dataspace.STANDARD_BT709),
+    (g.Dataspace(0x10000), "transfer", g.Dataspace.TRANSFER_UNSPECIFIED),
+    (g.Dataspace.DISPLAY_P3, "range", g.Dataspace.RANGE_FULL),
+    (g.Dataspace(0x201), "low", g.Dataspace.SRGB),
+])
+def test_a_field_is_asked_by_its_attribute(value, field, code):
+    got = getattr(value, field)
+    assert got == code and type(got) is type(value) and repr(got) == repr(code)
+    if code.name in type(value).__members__:
+        assert got is code
+
+
+@pytest.mark.parametrize("member, value, field, holds", [
+    (g.BufferUsage.CPU_READ_NEVER, g.BufferUsage(0x3), "cpu_read", False),  # CPU read is OFTEN
+    (g.BufferUsage.CPU_WRITE_NEVER, g.BufferUsage(0x3), "cpu_write", True),
+    (g.BufferUsage.CPU_WRITE_NEVER, g.BufferUsage(0x30), "cpu_write", False),
+    (g.Dataspace.STANDARD_UNSPECIFIED, g.Dataspace(0x10000), "standard", False),  # the standard is BT709
+    (g.Dataspace.RANGE_UNSPECIFIED, g.Dataspace(0x10000), "range", True),
+])
+def test_in_refuses_a_member_that_is_zero_and_names_the_field_to_ask(member, value, field, holds):
+    with pytest.raises(ValueError, match=rf"is 0, a code that every value holds.*v\.{field} is "):
+        assert member in value
+    # What the message says to ask answers the question.
+    assert (getattr(value, field) is member) == holds
+
+
+def test_in_of_every_member_that_is_not_zero_is_as_before():
+    usage = g.BufferUsage(0x103)
+    assert g.BufferUsage.CPU_READ_OFTEN in usage and g.BufferUsage.CPU_READ_RARELY not in usage
+    assert g.BufferUsage.GPU_TEXTURE in usage and g.BufferUsage.GPU_RENDER_TARGET not in usage
+
+
+@pytest.mark.parametrize("left, right", [(g.Dataspace.V0_SRGB, g.Hdr.HLG), (g.Hdr.HLG, g.Dataspace.V0_SRGB),
+                                         (g.BufferUsage.GPU_TEXTURE, g.Transform.FLIP_H),
+                                         (g.PixelFormat(1), g.Hdr(1))])
+def test_values_of_two_types_do_not_mix(left, right):
+    for operation in ("|", "&", "^"):
+        with pytest.raises(TypeError, match=rf"{type(left).__name__} \{operation} {type(right).__name__}: "):
+            eval(f"left {operation} right")
+    # With a plain int, as before.
+    assert int(left | 1) == int(left) | 1 and int(1 ^ left) == int(left) ^ 1
+    assert type(g.Dataspace.V0_SRGB | 1) is g.Dataspace
 
 
 @pytest.mark.parametrize("made_type", g.TYPES, ids=lambda t: t.__name__)

@@ -184,10 +184,14 @@ bool readAs(std::string_view token, unsigned long long& bits) {
 
 }  // namespace
 
-KeySet KeySet::withDefaultKeys() {
-    // Made once: a copy costs less than the lookups' tables made again.
+const KeySet& KeySet::defaultKeys() {
     static const KeySet defaults = madeDefaultKeys();
     return defaults;
+}
+
+KeySet KeySet::withDefaultKeys() {
+    // A copy costs less than the lookups' tables made again.
+    return defaultKeys();
 }
 
 KeySet KeySet::madeDefaultKeys() {
@@ -836,7 +840,7 @@ bool KeySet::mayEndKeyAfterMarks(std::string_view line, std::size_t separator) c
         if (!key.read(token, candidate.bits)) return false;
         const std::size_t way = recentTokens_.older(first);
         recentTokens_.filled(way);
-        ReadToken& slot = readTokens_[way];
+        ReadToken& slot = readTokens_.kept(way);
         slot.key = keyAndSize;
         slot.low = low;
         slot.high = high;
@@ -853,13 +857,13 @@ bool KeySet::mayEndKeyAfterMarks(std::string_view line, std::size_t separator) c
 std::string_view Annotator::annotation(std::size_t type, unsigned long long bits) {
     const unsigned long long mixed =
         (bits ^ (bits >> 29) ^ (static_cast<unsigned long long>(type) << 7)) * 0x9e3779b97f4a7c15ULL;
-    CachedAnnotation& entry = cache_[static_cast<std::size_t>(mixed >> (64 - kCacheBits))];
-    if (entry.type != type || entry.bits != bits || entry.text.view().empty()) {
-        entry.type = type;
-        entry.bits = bits;
-        const std::string_view text = writeAnnotation(type, bits);
-        entry.text.assign(text);
-    }
+    const auto slot = static_cast<std::size_t>(mixed >> (64 - kCacheBits));
+    const CachedAnnotation& seen = cache_[slot];
+    if (seen.type == type && seen.bits == bits && !seen.text.view().empty()) return seen.text.view();
+    CachedAnnotation& entry = cache_.kept(slot);
+    entry.type = type;
+    entry.bits = bits;
+    entry.text.assign(writeAnnotation(type, bits));
     return entry.text.view();
 }
 

@@ -66,6 +66,9 @@ public:
     static constexpr std::string_view kNoType = "none";
 
     static KeySet withDefaultKeys();
+    // The default keys, made once for the process and only read: the set an annotator of the
+    // default keys reads, made for nothing.
+    static const KeySet& defaultKeys();
     // The words that make "WORD usage" plainly no buffer's usage (cpu usage: 35), and the domains
     // whose paths are plainly no graphics value (audio.format): switched off by default.
     static constexpr std::string_view kPhraseWordsOffBeforeUsage[] = {"cpu",  "gpu",  "memory",  "mem",     "disk",
@@ -387,17 +390,42 @@ private:
         PaddedText text;
     };
     static constexpr unsigned kReadTokenBits = 10;
+    // The slots of a cache, made when the first entry is kept: until then every lookup reads slots
+    // that hold nothing, shared by every annotator, so that an annotator made for one line (as the
+    // Python package makes them) costs next to nothing to make.
+    template <typename Slot, unsigned kBits>
+    class LazySlots {
+    public:
+        static constexpr std::size_t kSize = std::size_t{1} << kBits;
+        const Slot& operator[](std::size_t slot) const { return slots_[slot]; }
+        // The slot, to fill.
+        Slot& kept(std::size_t slot) {
+            if (kept_.empty()) {
+                kept_ = std::vector<Slot>(kSize);
+                slots_ = kept_.data();
+            }
+            return kept_[slot];
+        }
+
+    private:
+        static const Slot* noneKept() {
+            static const std::vector<Slot> none(kSize);
+            return none.data();
+        }
+        std::vector<Slot> kept_;
+        const Slot* slots_ = noneKept();
+    };
     // Which slot of each pair was filled last, for a cache of two ways: a new entry takes the other,
     // so that two entries that share a pair stay together.
+    template <unsigned kBits>
     class RecentWays {
     public:
-        explicit RecentWays(unsigned bits) : last_(std::size_t{1} << (bits - 1)) {}
-        void filled(std::size_t slot) { last_[slot >> 1] = static_cast<unsigned char>(slot & 1U); }
+        void filled(std::size_t slot) { last_.kept(slot >> 1) = static_cast<unsigned char>(slot & 1U); }
         std::size_t older(std::size_t slot) const { return newer(slot) ^ 1U; }
         std::size_t newer(std::size_t slot) const { return (slot & ~std::size_t{1}) | last_[slot >> 1]; }
 
     private:
-        std::vector<unsigned char> last_;
+        LazySlots<unsigned char, kBits - 1> last_;
     };
     // " [gfx: TEXT]", made anew in labelRoom_, which holds it (and PaddedText::kReadAhead bytes after
     // it) until the next one is made.
@@ -483,7 +511,7 @@ private:
     static SeenSpan* noSpansSeen();
     std::vector<SeenSpan> keptSpans_;
     SeenSpan* seenSpans_ = noSpansSeen();
-    RecentWays recentSpans_{kSeenSpanBits};
+    RecentWays<kSeenSpanBits> recentSpans_;
     // Fills the slot with a plain span met for the first time: its bytes (the word, its lowered
     // letters, the separator and token in three blocks), and whether `value` is a value of the key
     // the word spells.
@@ -497,8 +525,8 @@ private:
 
     const KeySet* keys_;
     ScanPath path_;
-    std::array<ReadToken, std::size_t{1} << kReadTokenBits> readTokens_{};
-    RecentWays recentTokens_{kReadTokenBits};
+    LazySlots<ReadToken, kReadTokenBits> readTokens_;
+    RecentWays<kReadTokenBits> recentTokens_;
 
     struct CachedAnnotation {
         std::size_t type = ~std::size_t{0};
@@ -506,7 +534,7 @@ private:
         PaddedText text;
     };
     static constexpr unsigned kCacheBits = 10;
-    std::array<CachedAnnotation, std::size_t{1} << kCacheBits> cache_{};
+    LazySlots<CachedAnnotation, kCacheBits> cache_;
 };
 
 template <typename Found>

@@ -398,6 +398,26 @@ LayoutView layoutOf(std::size_t type) {
     return view;
 }
 
+bool isMaskOrPosition(std::size_t type, std::string_view name) {
+    bool noValue = false;
+    withTypeAt(type, [&](auto tag) {
+        using E = typename decltype(tag)::type;
+        if constexpr (gfx::valueKind<E>() == gfx::ValueKind::BitSet) {
+            const BitSetLayout<E>& layout = BitSetLayout<E>::get();
+            for (const auto& member : gfx::members<E>()) {
+                if (member.name != name) continue;
+                const bool isCode = std::any_of(layout.fields.begin(), layout.fields.end(), [&](const auto& field) {
+                    return std::any_of(field.codes.begin(), field.codes.end(),
+                                       [&](const auto& code) { return code.name == name; });
+                });
+                noValue = !isCode && !layout.isFlag(static_cast<UnsignedBits<E>>(member.value)) &&
+                          !layout.standsForWholeValue(member);
+            }
+        }
+    });
+    return noValue;
+}
+
 FieldView fieldsOf(std::size_t type, unsigned long long bits) {
     FieldView view;
     withTypeAt(type, [&](auto tag) {

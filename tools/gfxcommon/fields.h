@@ -58,6 +58,10 @@ struct LayoutView {
 };
 LayoutView layoutOf(std::size_t type);
 
+// Whether the member called `name` of the type at `type` is a mask or a bit position: a member that
+// is no field's code, no flag, and no name of a whole value, so that no value is what it names.
+bool isMaskOrPosition(std::size_t type, std::string_view name);
+
 // The label of the entry that names the whole value with the first member that has it.
 inline constexpr std::string_view kNameLabel = "name";
 
