@@ -379,7 +379,7 @@ PyObject* fastText(PyObject*, PyObject* const* args, Py_ssize_t count) {
 // call to the next); anything else goes to the package's own annotate (`general`).
 py::object general;
 
-PyObject* annotated(std::string_view text, bool ascii, bool asStr) {
+PyObject* annotated(PyObject* source, std::string_view text, bool ascii, bool asStr) {
     static std::string kept;
     std::string own;
     // A long text is annotated without the lock, so by an annotator and into a string of its own.
@@ -394,6 +394,11 @@ PyObject* annotated(std::string_view text, bool ascii, bool asStr) {
         shared.annotate(out, text);
         shared.inputEnded();
     }
+    // Most lines of a log hold no value: such a text is its own annotation.
+    if (out.size() == text.size()) {
+        Py_INCREF(source);
+        return source;
+    }
     if (!asStr) return PyBytes_FromStringAndSize(out.data(), static_cast<Py_ssize_t>(out.size()));
     // Labels are ASCII: an ASCII text stays ASCII.
     if (ascii) return gfxpy::asciiText(out);
@@ -406,7 +411,8 @@ PyObject* annotateCall(PyObject*, PyObject* const* args, size_t flags, PyObject*
         PyObject* const source = args[0];
         if (PyUnicode_CheckExact(source)) {
             if (PyUnicode_IS_ASCII(source)) {
-                return annotated({static_cast<const char*>(PyUnicode_DATA(source)),
+                return annotated(source,
+                                 {static_cast<const char*>(PyUnicode_DATA(source)),
                                   static_cast<std::size_t>(PyUnicode_GET_LENGTH(source))},
                                  true, true);
             }
@@ -414,12 +420,13 @@ PyObject* annotateCall(PyObject*, PyObject* const* args, size_t flags, PyObject*
             const py::object bytes =
                 py::reinterpret_steal<py::object>(PyUnicode_AsEncodedString(source, "utf-8", "surrogatepass"));
             if (!bytes) return nullptr;
-            return annotated({PyBytes_AS_STRING(bytes.ptr()), static_cast<std::size_t>(PyBytes_GET_SIZE(bytes.ptr()))},
+            return annotated(source,
+                             {PyBytes_AS_STRING(bytes.ptr()), static_cast<std::size_t>(PyBytes_GET_SIZE(bytes.ptr()))},
                              false, true);
         }
         if (PyBytes_CheckExact(source)) {
-            return annotated({PyBytes_AS_STRING(source), static_cast<std::size_t>(PyBytes_GET_SIZE(source))}, false,
-                             false);
+            return annotated(source, {PyBytes_AS_STRING(source), static_cast<std::size_t>(PyBytes_GET_SIZE(source))},
+                             false, false);
         }
     }
     if (!general) {

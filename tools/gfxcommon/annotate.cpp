@@ -645,7 +645,7 @@ const KeySet::Entry* KeySet::keyNamedBefore(std::string_view line, std::size_t e
                              line.substr(separator + 1, tokenEnd + 1));
                 fresh = true;
             }
-            SeenSpan& seen = seenSpans_[way];
+            SeenSpan& seen = seenSpans_.filled(way);
             std::size_t type = seen.type;
             if (type >= kEndsPhrase) {
                 // A word that may end a phrase (cpu usage) is read with the words before it.
@@ -676,19 +676,9 @@ bool Annotator::valueAt(std::string_view line, std::size_t separator, Candidate&
 }
 
 #if GFXCOMMON_SSE2
-Annotator::SeenSpan* Annotator::noSpansSeen() {
-    // Only read: every slot's `seen` stays false.
-    static std::vector<SeenSpan> none(std::size_t{1} << kSeenSpanBits);
-    return none.data();
-}
-
 void Annotator::seePlainSpan(std::size_t slot, __m128i word, __m128i token, __m128i more, __m128i loweredWord,
                              std::string_view value) {
-    if (keptSpans_.empty()) {
-        keptSpans_ = std::vector<SeenSpan>(std::size_t{1} << kSeenSpanBits);
-        seenSpans_ = keptSpans_.data();
-    }
-    SeenSpan& seen = seenSpans_[slot];
+    SeenSpan& seen = seenSpans_.kept(slot);
     seen.seen = true;
     auto* const bytes = reinterpret_cast<__m128i*>(seen.bytes.data());
     _mm_store_si128(bytes, word);
@@ -818,9 +808,17 @@ bool KeySet::mayEndKeyAfterMarks(std::string_view line, std::size_t separator) c
                                                         std::size_t end, Candidate& candidate) {
     const std::string_view token = line.substr(start, end - start);
 #if GFXCOMMON_SSE2
-    if (token.size() <= 16 && start + 16 <= line.size()) {
-        const __m128i bytes = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + start)),
-                                            firstBytes(static_cast<unsigned>(token.size())));
+    if (token.size() <= 16) {
+        __m128i bytes;
+        if (start + 16 <= line.size()) {
+            bytes = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + start)),
+                                  firstBytes(static_cast<unsigned>(token.size())));
+        } else {
+            // At the end of the text (a short line given alone, the last line of a block).
+            alignas(16) char copied[16] = {};
+            std::memcpy(copied, token.data(), token.size());
+            bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(copied));
+        }
         const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(bytes));
         const auto high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_srli_si128(bytes, 8)));
         // The size is part of what is compared: a token may hold NUL bytes, which look like the zeros

@@ -391,41 +391,54 @@ private:
     };
     static constexpr unsigned kReadTokenBits = 10;
     // The slots of a cache, made when the first entry is kept: until then every lookup reads slots
-    // that hold nothing, shared by every annotator, so that an annotator made for one line (as the
-    // Python package makes them) costs next to nothing to make.
+    // that hold nothing, shared by every annotator. The first made are few, and all of them are
+    // made only once those few have been filled, so that an annotator made for one line (as the
+    // Python package makes them) costs next to nothing to make or to use; a slot is given by its
+    // place in the whole cache.
     template <typename Slot, unsigned kBits>
     class LazySlots {
     public:
         static constexpr std::size_t kSize = std::size_t{1} << kBits;
-        const Slot& operator[](std::size_t slot) const { return slots_[slot]; }
-        // The slot, to fill.
+        static constexpr std::size_t kFirstSize = std::min(kSize, std::size_t{16});
+        const Slot& operator[](std::size_t slot) const { return slots_[slot & mask_]; }
+        // The slot, to fill. Making the whole cache drops what the first few held, as a cache may.
         Slot& kept(std::size_t slot) {
-            if (kept_.empty()) {
-                kept_ = std::vector<Slot>(kSize);
-                slots_ = kept_.data();
-            }
-            return kept_[slot];
+            if (fillsBeforeMore_ == 0) [[unlikely]]
+                makeMore();
+            --fillsBeforeMore_;
+            return kept_[slot & mask_];
         }
+        // A slot that was filled, found by operator[]: to change in place.
+        Slot& filled(std::size_t slot) { return kept_[slot & mask_]; }
 
     private:
+        [[gnu::noinline]] void makeMore() {
+            const std::size_t size = kept_ == nullptr ? kFirstSize : kSize;
+            kept_ = std::make_unique<Slot[]>(size);
+            slots_ = kept_.get();
+            mask_ = size - 1;
+            fillsBeforeMore_ = size < kSize ? size : ~std::size_t{0};
+        }
         static const Slot* noneKept() {
-            static const std::vector<Slot> none(kSize);
+            static const std::vector<Slot> none(kFirstSize);
             return none.data();
         }
-        std::vector<Slot> kept_;
         const Slot* slots_ = noneKept();
+        std::size_t mask_ = kFirstSize - 1;
+        std::unique_ptr<Slot[]> kept_;
+        std::size_t fillsBeforeMore_ = 0;
     };
     // Which slot of each pair was filled last, for a cache of two ways: a new entry takes the other,
     // so that two entries that share a pair stay together.
     template <unsigned kBits>
     class RecentWays {
     public:
-        void filled(std::size_t slot) { last_.kept(slot >> 1) = static_cast<unsigned char>(slot & 1U); }
+        void filled(std::size_t slot) { last_[slot >> 1] = static_cast<unsigned char>(slot & 1U); }
         std::size_t older(std::size_t slot) const { return newer(slot) ^ 1U; }
         std::size_t newer(std::size_t slot) const { return (slot & ~std::size_t{1}) | last_[slot >> 1]; }
 
     private:
-        LazySlots<unsigned char, kBits - 1> last_;
+        std::array<unsigned char, std::size_t{1} << (kBits - 1)> last_{};
     };
     // " [gfx: TEXT]", made anew in labelRoom_, which holds it (and PaddedText::kReadAhead bytes after
     // it) until the next one is made.
@@ -508,9 +521,7 @@ private:
     // little to make. They are made when the first span is kept; until then the scan reads a table
     // of slots that hold no span, shared by every annotator.
     static constexpr unsigned kSeenSpanBits = 9;
-    static SeenSpan* noSpansSeen();
-    std::vector<SeenSpan> keptSpans_;
-    SeenSpan* seenSpans_ = noSpansSeen();
+    LazySlots<SeenSpan, kSeenSpanBits> seenSpans_;
     RecentWays<kSeenSpanBits> recentSpans_;
     // Fills the slot with a plain span met for the first time: its bytes (the word, its lowered
     // letters, the separator and token in three blocks), and whether `value` is a value of the key

@@ -398,7 +398,8 @@ LayoutView layoutOf(std::size_t type) {
     return view;
 }
 
-bool isMaskOrPosition(std::size_t type, std::string_view name) {
+// Asked once for each member, by the Python package: kept out of the way of the views' code.
+[[gnu::cold]] bool isMaskOrPosition(std::size_t type, std::string_view name) {
     bool noValue = false;
     withTypeAt(type, [&](auto tag) {
         using E = typename decltype(tag)::type;
