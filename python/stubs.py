@@ -13,13 +13,19 @@ import sys
 def stub_text(package) -> str:
     lines = ["# The stubs of gfxcommon, written by python/stubs.py from the library's member lists.",
              "import enum",
-             "from typing import (BinaryIO, Iterable, Iterator, List, Mapping, NamedTuple, Optional, TextIO, TypeVar,",
-             "                    Union, overload)",
+             "from typing import (BinaryIO, ClassVar, Iterable, Iterator, List, Mapping, NamedTuple, Optional, TextIO,",
+             "                    TypeVar, Union, overload)",
              ""]
     for made_type in package.TYPES:
         base = "enum.IntFlag" if issubclass(made_type, enum.IntFlag) else "enum.IntEnum"
-        lines.append(f"class {made_type.__name__}({base}):")
-        lines.extend(f"    {name} = {member.value:#x}" for name, member in made_type.__members__.items())
+        name = made_type.__name__
+        lines.append(f"class {name}({base}):")
+        lines.extend(f"    {member} = {value.value:#x}" for member, value in made_type.__members__.items())
+        # Annotated without a value, as a stub declares an attribute of an enumeration that is no member.
+        lines.extend(f"    {mask}: ClassVar[{name}]" for mask in package.MASKS_AND_POSITIONS[name])
+        for field, attribute in vars(made_type).items():
+            if isinstance(attribute, property):
+                lines += ["    @property", f"    def {field}(self) -> {name}: ..."]
         lines.append("")
     return "\n".join(lines + package._STUBS) + "\n"
 

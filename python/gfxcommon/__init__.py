@@ -193,6 +193,7 @@ for _made_type, _no_values in _MADE:
 del _MADE
 _stub("""
 TYPES: tuple[type, ...]
+MASKS_AND_POSITIONS: dict[str, tuple[str, ...]]
 _Value = Union[PixelFormat, BufferUsage, Transform, Dataspace, ColorMode, ColorTransform, Hdr]
 _T = TypeVar("_T", PixelFormat, BufferUsage, Transform, Dataspace, ColorMode, ColorTransform, Hdr)
 """)

@@ -334,11 +334,17 @@ private:
 
 }  // namespace
 
-PyObject* columnTexts(PyObject*, PyObject* const* args, Py_ssize_t count) {
+PyObject* columnTexts(PyObject*, PyObject* const* args, std::size_t flags, PyObject* names) {
     return calling([&] {
-        if (count < 2 || count > 3) throw py::type_error("texts(Type, values, form='single') takes 2 or 3 arguments");
+        const Py_ssize_t count = PyVectorcall_NARGS(flags);
+        const Py_ssize_t named = names != nullptr ? PyTuple_GET_SIZE(names) : 0;
+        const bool formNamedAlone =
+            named == 1 && PyUnicode_CompareWithASCIIString(PyTuple_GET_ITEM(names, 0), "form") == 0;
+        if (count < 2 || count + named > 3 || (named != 0 && !formNamedAlone)) {
+            throw py::type_error("texts(Type, values, form='single') takes 2 or 3 arguments");
+        }
         const std::size_t type = typeIndexOf(args[0]);
-        const Form form = count == 3 ? formNamed(args[2]) : Form::Single;
+        const Form form = count + named == 3 ? formNamed(args[2]) : Form::Single;
         Results results;
         SeenTexts seen;
         char room[kRoom];

@@ -450,7 +450,8 @@ PyMethodDef kFastCalls[] = {
     {"called", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&fastText<Form::Called>)), METH_FASTCALL,
      "called(value) or called(Type, bits): what the value is called, as gfxcommon annotate labels it: the member "
      "that stands for the whole value, else its short field view."},
-    {"texts", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&gfxpy::columnTexts)), METH_FASTCALL,
+    {"texts", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&gfxpy::columnTexts)),
+     METH_FASTCALL | METH_KEYWORDS,
      "texts(Type, values, form='single'): the text of each value of a column, or None for a missing one."},
     {"values", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&gfxpy::columnValues)), METH_FASTCALL,
      "values(Type, cells): each text of a column read as parse reads it, as an int, or None for a missing one."},

@@ -44,7 +44,7 @@ std::string_view render(Form form, std::size_t type, unsigned long long bits, ch
 PyObject* asciiText(std::string_view text);
 
 // texts(Type, values, form) and values(Type, cells): a column in one call.
-PyObject* columnTexts(PyObject* self, PyObject* const* args, Py_ssize_t count);
+PyObject* columnTexts(PyObject* self, PyObject* const* args, std::size_t flags, PyObject* names);
 PyObject* columnValues(PyObject* self, PyObject* const* args, Py_ssize_t count);
 
 }  // namespace gfxpy

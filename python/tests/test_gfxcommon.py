@@ -12,6 +12,7 @@ import pickle
 import json
 import os
 import random
+import re
 import subprocess
 import tempfile
 import threading
@@ -299,11 +300,181 @@ def test_parse_reads_as_encode_does(made_type, text, value):
     (lambda: g.annotate(Reader([b"hdr=1\n"]), out=Writer(lambda data: None)), BlockingIOError, "write() took nothing"),
     (lambda: g.annotate(Reader([b"hdr=1\n"]), out=Writer(lambda data: 99)), ValueError, "write() said it took 99"),
     (lambda: g.annotate("hdr=1", out=io.BytesIO()), TypeError, "out= takes the annotation of a file"),
+    # Not a value: no message formats what it was given, however large.
+    (lambda: g.single_text(10 ** 5000), TypeError, "an int is no value of the package's types"),
+    (lambda: g.single_text([0] * 10 ** 6), TypeError, "a list is no value of the package's types"),
+    (lambda: g.texts([0] * 10 ** 6, [1]), TypeError, "a list is none of the package's types"),
+    (lambda: g.annotate("x", fields={"\udc80": "hdr"}), ValueError, "'--field \\x80=hdr': KEY is not a word"),
+    (lambda: g.annotate("x", fields={"k": "\udc80"}), ValueError, "'\\x80' is no type"),
+    (lambda: g.annotate(io.BytesIO(b"x"), fields={"\udc80": "hdr"}), ValueError, "'--field \\x80=hdr'"),
+    (lambda: g.called(g.Hdr, 1.5), TypeError, "a Hdr value is an int (or has __index__), not float"),
 ])
 def test_refusals_say_what_was_refused(call, error, message):
     with pytest.raises(error) as raised:
         call()
     assert message in str(raised.value)
+    assert "\n" not in str(raised.value) and len(str(raised.value)) < 400
+
+
+def test_a_writer_that_takes_nothing_is_not_asked_again_for_ever():
+    calls = []
+
+    def take(data):
+        calls.append(data)
+        if len(calls) > 100:
+            raise AssertionError("asked again and again")
+        return 0
+
+    with pytest.raises(BlockingIOError, match="write\\(\\) took nothing"):
+        g.annotate(io.BytesIO(b"format=1\n"), out=Writer(take))
+    assert len(calls) == 1
+
+
+@pytest.mark.parametrize("text", ["\udcc3\udca9 format=1", "caf\xe9 \udc80 \ud800 hdr=2", "\U0001f600 format=1"])
+def test_a_str_comes_back_as_it_was_given(text):
+    expected = text + " [gfx: " + ("HDR10" if "hdr" in text else "RGBA_8888") + "]"
+    assert g.annotate(text) == expected
+    assert g.annotate(text, format="text") == expected  # the package's own path, with a choice made
+    assert list(g.annotate([text + "\n", text])) == [expected + "\n", expected]
+    out = io.StringIO()
+    g.annotate(io.StringIO(text + "\n"), out=out)
+    assert out.getvalue() == expected + "\n"
+    # A str with nothing to label is the same str.
+    plain = text.replace("=", " ")
+    assert g.annotate(plain) == plain
+
+
+def test_called_is_the_commands_label_and_differs_from_name_where_the_rule_says():
+    assert g.called(g.BufferUsage(0x100)) == "CPU_READ_NEVER|CPU_WRITE_NEVER|GPU_TEXTURE"
+    assert g.BufferUsage(0x100).name == "GPU_TEXTURE"
+    assert g.called(g.Dataspace, 0x8810000) == "V0_SRGB" and g.called(g.Hdr, 4) == "unknown 0x4"
+    assert g.called(g.Transform(0)) == "none" and g.called(g.Dataspace.STANDARD_MASK) == \
+        "standard unknown 0x3f0000|TRANSFER_UNSPECIFIED|RANGE_UNSPECIFIED"
+    chooser = random.Random(20270103)
+    for made_type in g.TYPES:
+        width = 64 if made_type is g.BufferUsage else 32
+        values = [m.value for m in made_type.__members__.values()] + [chooser.getrandbits(width) for _ in range(50)]
+        # The label annotate gives a value under a key of the type.
+        lines = g.annotate("".join(f"k={value:#x}\n" for value in values), fields={"k": made_type.__name__})
+        labels = [line[line.index(" [gfx: ") + 7:-1] for line in lines.splitlines()]
+        assert [g.called(made_type, value) for value in values] == labels
+
+
+def test_version_is_the_commands():
+    assert isinstance(g.__version__, str) and g.__version__.count(".") == 2
+    if COMMAND:
+        assert command("--version").decode().split()[1] == g.__version__
+
+
+try:
+    import numpy
+except ImportError:  # numpy is optional: the cases that need it are skipped without it
+    numpy = None
+try:
+    import pandas
+except ImportError:
+    pandas = None
+needs_numpy = pytest.mark.skipif(numpy is None, reason="numpy is not installed")
+needs_pandas = pytest.mark.skipif(pandas is None, reason="pandas is not installed")
+
+FORMS = {"single": g.single_text, "flags": g.flag_set_text, "called": g.called}
+
+
+def column_cases():
+    """(id, type, a function that makes the column, the values its cells stand for, None for a missing one)."""
+    import array
+
+    cases = [
+        ("list", g.Dataspace, lambda: [0x8810000, 0, 0x88a0000, -1], [0x8810000, 0, 0x88a0000, -1]),
+        ("empty", g.Hdr, lambda: [], []),
+        ("tuple-generator", g.Transform, lambda: (v for v in (5, 0, 7)), [5, 0, 7]),
+        ("missing-and-texts", g.Hdr, lambda: [1, None, float("nan"), "", "0x2", "3", 2.0, True],
+         [1, None, None, None, 2, 3, 2, 1]),
+        ("bufferusage-64-bits", g.BufferUsage, lambda: [(1 << 64) - 1, 0x933, "0xb00"], [(1 << 64) - 1, 0x933, 0xb00]),
+        ("negative-32-bit", g.PixelFormat, lambda: [-1, -2147483648, "-1"], [-1, -(1 << 31), -1]),
+        ("array.array-i", g.ColorMode, lambda: array.array("i", [0, 7, -1]), [0, 7, -1]),
+        ("array.array-Q", g.BufferUsage, lambda: array.array("Q", [0x300, (1 << 64) - 1]), [0x300, (1 << 64) - 1]),
+        ("memoryview-H", g.ColorTransform, lambda: memoryview(array.array("H", [0, 1, 2])), [0, 1, 2]),
+        ("memoryview-strided", g.Hdr, lambda: memoryview(array.array("b", [1, 9, 2, 9, 3]))[::2], [1, 2, 3]),
+        ("array.array-d", g.Hdr, lambda: array.array("d", [1.0, float("nan"), 3.0]), [1, None, 3]),
+    ]
+    if numpy is not None:
+        for dtype in ("int8", "uint8", "int16", "uint16", "int32", "uint32", "int64", "uint64", "bool"):
+            top = min(numpy.iinfo(dtype).max if dtype != "bool" else 1, 0x7fffffff)
+            bits = [0, 1, top] + ([-1] if dtype.startswith("int") else [])
+            made_type = g.Transform if dtype.startswith("int") else g.BufferUsage
+            cases.append((f"numpy-{dtype}", made_type, lambda d=dtype, b=bits: numpy.array(b, dtype=d), bits))
+        cases.append(("numpy-float64-nan", g.Dataspace, lambda: numpy.array([0x8810000, numpy.nan]), [0x8810000, None]))
+        cases.append(("numpy-object", g.Hdr, lambda: numpy.array(["0x1", None, 2], dtype=object), [1, None, 2]))
+        cases.append(("numpy-uint32-repeating", g.Dataspace,
+                      lambda: numpy.array([0x8810000, 0x88a0000] * 600, dtype=numpy.uint32), [0x8810000, 0x88a0000] * 600))
+    if pandas is not None:
+        cases.append(("series-with-blanks", g.Hdr, lambda: pandas.Series([1, None, 3]), [1, None, 3]))
+        cases.append(("series-of-hex-cells", g.BufferUsage, lambda: pandas.read_csv(io.StringIO("usage\n0x933\n\n0x3\n"),
+                                                                                  skip_blank_lines=False)["usage"],
+                      [0x933, None, 0x3]))
+    return cases
+
+
+@pytest.mark.parametrize("name, made_type, make, cells", column_cases(), ids=[case[0] for case in column_cases()])
+def test_texts_of_a_column_are_the_single_functions_of_each_value(name, made_type, make, cells):
+    for form, single in FORMS.items():
+        expected = [None if cell is None else single(made_type, cell) for cell in cells]
+        assert g.texts(made_type, make(), form) == expected, form
+        assert g.texts(made_type, make(), form=form) == expected, form
+    assert g.texts(made_type, make()) == [None if cell is None else g.single_text(made_type, cell) for cell in cells]
+
+
+@pytest.mark.parametrize("made_type", g.TYPES, ids=lambda t: t.__name__)
+def test_values_read_every_text_of_a_column_as_parse_does(made_type):
+    values = [m.value for m in made_type.__members__.values()] + [0x12345, 0]
+    cells = []
+    for value in values:
+        cells += [g.flag_set_text(made_type, value), g.single_text(made_type, value), g.called(made_type, value),
+                  hex(value), str(value)]
+    got = g.values(made_type, cells + [None, "", float("nan")])
+    assert got == [g.parse(made_type, cell).value for cell in cells] + [None, None, None]
+    assert all(type(v) is int for v in got if v is not None)
+    assert g.values(made_type, [value for value in values]) == values  # ints are taken as they are
+
+
+@pytest.mark.parametrize("call, error, message", [
+    (lambda: g.texts(g.Hdr, [1, 2, [3]]), TypeError, "values[2]: a Hdr value is an int (or has __index__), not list"),
+    (lambda: g.texts(g.Hdr, [1.5]), TypeError, "values[0]: a Hdr value is an int (or has __index__), not float"),
+    (lambda: g.texts(g.Hdr, ["1", "zz"]), ValueError, "values[1]: 'zz' is not a Hdr value"),
+    (lambda: g.texts(g.Hdr, ["\udc80"]), ValueError, "values[0]: a text that is no UTF-8"),
+    (lambda: g.texts(g.Hdr, [1, 1 << 40]), OverflowError, "values[1]: 1099511627776 is out of range for Hdr"),
+    (lambda: g.texts(g.BufferUsage, [1, -1]), OverflowError, "values[1]: -1 is out of range for BufferUsage"),
+    (lambda: g.texts(g.Hdr, [0, 10 ** 5000]), OverflowError, "values[1]: an int of 16610 bits is out of range"),
+    (lambda: g.texts(g.Hdr, [float("inf")]), TypeError, "values[0]: a Hdr value is an int"),
+    (lambda: g.texts(g.Hdr, "123"), TypeError, "values is a column (a list, an array, a Series), not a str"),
+    (lambda: g.texts(g.Hdr, 5), TypeError, "values is a column (a list, an array, a Series or any iterable), not an int"),
+    (lambda: g.texts(g.Hdr, [1], "name"), ValueError, "form='name' names no text; forms: single, flags or called"),
+    (lambda: g.texts(g.Hdr, [1], 1), TypeError, "form= is a str, not int"),
+    (lambda: g.texts(g.Hdr), TypeError, "texts(Type, values, form='single') takes 2 or 3 arguments"),
+    (lambda: g.texts(g.Hdr, [1], shape="flags"), TypeError, "takes 2 or 3 arguments"),
+    (lambda: g.texts(g.Hdr, [1], "flags", form="flags"), TypeError, "takes 2 or 3 arguments"),
+    (lambda: g.texts(int, [1]), TypeError, "none of the package's types"),
+    (lambda: g.values(g.Hdr, ["HDR10", "HDR11"]), ValueError, "cells[1]: in 'HDR11': 'HDR11' is not a member of Hdr"),
+    (lambda: g.values(g.Hdr, [object()]), TypeError, "cells[0]: a Hdr value is an int (or has __index__), not object"),
+])
+def test_a_column_refuses_a_cell_by_its_index(call, error, message):
+    with pytest.raises(error) as raised:
+        call()
+    assert message in str(raised.value)
+
+
+@needs_numpy
+@pytest.mark.parametrize("make, message", [
+    (lambda: numpy.zeros((2, 2), dtype=numpy.uint32), "a column is a buffer of one dimension, not 2"),
+    (lambda: numpy.array([1], dtype=numpy.complex64), "a column's buffer holds integers, not items of format 'Zf'"),
+    (lambda: numpy.array([1], dtype=">u4"), "not items of format '>I'"),
+    (lambda: numpy.array([1, 1 << 40], dtype=numpy.int64), "values[1]: 1099511627776 is out of range for Hdr"),
+    (lambda: numpy.array([1.0, 2.5]), "values[1]: a Hdr value is an int"),
+])
+def test_a_buffer_that_is_no_column_of_values_is_refused(make, message):
+    with pytest.raises((TypeError, OverflowError), match=re.escape(message)):
+        g.texts(g.Hdr, make())
 
 
 class Loud(int):
