@@ -272,8 +272,16 @@ public:
     // A new reference to the text of `bits`, made by make() when it is not kept.
     template <typename Make>
     PyObject* textOf(unsigned long long bits, Make&& make) {
+        // A column whose values rarely repeat stops asking, once that is clear.
+        if (rarelyRepeats_) {
+            PyObject* const text = make();
+            if (text == nullptr) throw py::error_already_set();
+            return text;
+        }
         Slot& slot = slots_[static_cast<std::size_t>((bits * 0x9e3779b97f4a7c15ULL) >> (64 - kBits))];
+        if (++asked_ == kAskedBeforeJudging) rarelyRepeats_ = 2 * made_ > asked_;
         if (slot.text == nullptr || slot.bits != bits) {
+            ++made_;
             PyObject* const text = make();
             if (text == nullptr) throw py::error_already_set();
             Py_XDECREF(slot.text);
@@ -285,6 +293,10 @@ public:
     }
 
 private:
+    static constexpr std::size_t kAskedBeforeJudging = 4096;
+    std::size_t asked_ = 0;
+    std::size_t made_ = 0;
+    bool rarelyRepeats_ = false;
     struct Slot {
         unsigned long long bits = 0;
         PyObject* text = nullptr;
