@@ -403,8 +403,7 @@ private:
         const Slot& operator[](std::size_t slot) const { return slots_[slot & mask_]; }
         // The slot, to fill. Making the whole cache drops what the first few held, as a cache may.
         Slot& kept(std::size_t slot) {
-            if (fillsBeforeMore_ == 0) [[unlikely]]
-                makeMore();
+            if (__builtin_expect(fillsBeforeMore_ == 0, 0)) makeMore();
             --fillsBeforeMore_;
             return kept_[slot & mask_];
         }
