@@ -6,10 +6,14 @@
 #
 #   cmake --build build --target package     (or: cd build && cpack)
 #
-# dpkg-shlibdeps cannot read a shared object named as this one is, so the dependencies are written
-# here by hand, from the symbol versions the objects need (objdump -T): the runtime's libc 2.14 and
-# libstdc++'s GLIBCXX_3.4.21 (GCC 5), the command's libc 2.34 and GLIBCXX_3.4.29 (GCC 11); for a
-# libc++ build, libc++ 16.
+# The dependencies on the C and C++ runtimes are computed by dpkg-shlibdeps from what each object
+# needs, and the package test checks them against the objects' symbol versions: for the command,
+# by CPack (CPACK_DEBIAN_TOOLS_PACKAGE_SHLIBDEPS); for the shared object, when CPack runs
+# (CPackProjectConfig.cmake), since CPack's own run would also add maintainer scripts that call
+# ldconfig, where the package's trigger does that. dpkg's tools take no shlibs file for this SONAME (they cannot split it into a
+# name and a version), but they do take a symbols file, whose key is the SONAME itself: the runtime
+# package ships one, so a package built against the library depends on it by itself. The command's
+# dependency on the runtime package is written here: exact, as the -dev package's.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME korvane-graphics-common)
 set(CPACK_PACKAGE_VENDOR korvane)
@@ -26,30 +30,25 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 
-if(KGC_BUILT_FOR_LIBCXX)
-    set(kgc_cxx_runtime "libc++1-16, libc++abi1-16")
-    set(kgc_tools_cxx_runtime "${kgc_cxx_runtime}")
-else()
-    set(kgc_cxx_runtime "libstdc++6 (>= 5.2)")
-    set(kgc_tools_cxx_runtime "libstdc++6 (>= 11)")
-endif()
-set(kgc_runtime_package "libkorvane-graphics-common${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}")
+set(CPACK_DEBIAN_TOOLS_PACKAGE_SHLIBDEPS ON)
+configure_file(cmake/CPackProjectConfig.cmake.in "${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake" @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake")
+set(KGC_RUNTIME_PACKAGE "libkorvane-graphics-common${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}")
 set(kgc_exact_version "(= ${PROJECT_VERSION})")
 
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME "${kgc_runtime_package}")
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME "${KGC_RUNTIME_PACKAGE}")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libc6 (>= 2.14), ${kgc_cxx_runtime}")
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "graphics value types and their texts (shared object)\nThe shared object ${KGC_LIBRARY_NAME}.so:\nthe names and flag-set texts of the graphics hardware interfaces' pixel\nformats, buffer usages, transforms, dataspaces, colour modes, colour\ntransforms and HDR formats.")
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libkorvane-graphics-common-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${kgc_runtime_package} ${kgc_exact_version}")
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${KGC_RUNTIME_PACKAGE} ${kgc_exact_version}")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SUGGESTS "libfmt-dev (>= 9), pkg-config")
 set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION "graphics value types and their texts (development files)\nThe C++17 headers, the companion archive of the allocation-free text\nforms, the link name -lkorvane-graphics-common, and the CMake package and\npkg-config files.")
 
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME gfxcommon)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${kgc_runtime_package} ${kgc_exact_version}, libc6 (>= 2.34), ${kgc_tools_cxx_runtime}")
+set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${KGC_RUNTIME_PACKAGE} ${kgc_exact_version}")
 set(CPACK_COMPONENT_TOOLS_DESCRIPTION "decodes graphics values in logs and dumps\ngfxcommon decodes pixel formats, buffer usages, transforms, dataspaces,\ncolour modes, colour transforms and HDR formats, encodes their texts back,\nand annotates the values of known keys in a log as it copies it.")
 set(CPACK_DEBIAN_TOOLS_PACKAGE_RECOMMENDS bash-completion)
 
@@ -58,7 +57,7 @@ set(CPACK_DEBIAN_TOOLS_PACKAGE_RECOMMENDS bash-completion)
 # two tags that the fixed SONAME forces.
 set(kgc_debian "${PROJECT_BINARY_DIR}/debian")
 configure_file(cmake/debian/copyright.in "${kgc_debian}/copyright" @ONLY)
-set(kgc_component_packages runtime "${kgc_runtime_package}" development libkorvane-graphics-common-dev)
+set(kgc_component_packages runtime "${KGC_RUNTIME_PACKAGE}" development libkorvane-graphics-common-dev)
 if(TARGET gfxcommon)
     list(APPEND kgc_component_packages tools gfxcommon)
 endif()
@@ -69,9 +68,16 @@ while(kgc_component_packages)
     install(FILES "${kgc_debian}/copyright" "${kgc_debian}/${kgc_component}/changelog.gz"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME_OF_PACKAGE}" COMPONENT ${kgc_component})
 endwhile()
-configure_file(cmake/debian/runtime.lintian-overrides.in "${kgc_debian}/${kgc_runtime_package}" COPYONLY)
-install(FILES "${kgc_debian}/${kgc_runtime_package}" DESTINATION "${CMAKE_INSTALL_DATADIR}/lintian/overrides"
+configure_file(cmake/debian/runtime.lintian-overrides.in "${kgc_debian}/${KGC_RUNTIME_PACKAGE}" COPYONLY)
+install(FILES "${kgc_debian}/${KGC_RUNTIME_PACKAGE}" DESTINATION "${CMAKE_INSTALL_DATADIR}/lintian/overrides"
     COMPONENT runtime)
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA "${PROJECT_SOURCE_DIR}/cmake/debian/triggers")
+# The symbols file: every symbol the object exports, each there since the first version.
+set(kgc_symbols "${kgc_debian}/symbols")
+add_custom_command(TARGET korvane-graphics-common POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" "-DNM=${CMAKE_NM}" "-DOBJECT=$<TARGET_FILE:korvane-graphics-common>"
+        "-DPACKAGE=${KGC_RUNTIME_PACKAGE}" "-DVERSION=${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0"
+        "-DOUTPUT=${kgc_symbols}" -P "${PROJECT_SOURCE_DIR}/cmake/DebianSymbols.cmake"
+    VERBATIM)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA "${PROJECT_SOURCE_DIR}/cmake/debian/triggers;${kgc_symbols}")
 
 include(CPack)

@@ -1,5 +1,5 @@
-# Installs the build tree into a scratch prefix (or, with -DPACKAGES=ON, makes its Debian packages
-# and installs them: with dpkg -i, and removes them again, where CI runs it (CI=true); unpacked with
+# Installs the build tree into a scratch prefix (or, with -DPACKAGES=ON, makes its Debian packages,
+# from a tree configured for /usr, and installs them: with dpkg -i, and removes them again, where CI runs it (CI=true); unpacked with
 # dpkg-deb -x into a scratch folder otherwise, so that a developer's /usr is not touched), then
 # builds and runs tests/consumer against it,
 # once through find_package and once through pkg-config; once more from the source tree through
@@ -11,11 +11,13 @@
 #
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DWARNING_FLAGS="-Wall ..." \
 #         -DWERROR=ON|OFF -DSTD_FORMAT_FLAGS="..." -DREADELF=readelf -DCOMPILER=c++ -DCXX_FLAGS="..." -DLIBDIR=lib \
-#         -P TestInstalledPackage.cmake
+#         -DINSTALL_PREFIX=/usr/local -DBUILD_TYPE=Release -DOBJDUMP=objdump -DLIBRARY_NAME=... \
+#         -DRUNTIME_PACKAGE=... -P TestInstalledPackage.cmake
 # (STD_FORMAT_FLAGS set, possibly empty, where the standard library has <format>: the consumer then
 # also builds a C++20 program with format.h. OTHER_LIBRARY_COMPILER and OTHER_LIBRARY_FLAGS, where
 # set, build a program with the other standard library, which must stop at the headers' message.)
-foreach(var BUILD_DIR SOURCE_DIR WORK_DIR GENERATOR WARNING_FLAGS READELF COMPILER CXX_FLAGS LIBDIR)
+foreach(var BUILD_DIR SOURCE_DIR WORK_DIR GENERATOR WARNING_FLAGS READELF OBJDUMP COMPILER CXX_FLAGS LIBDIR INSTALL_PREFIX
+        LIBRARY_NAME RUNTIME_PACKAGE)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "TestInstalledPackage: ${var} is not set")
     endif()
@@ -60,7 +62,20 @@ file(REMOVE_RECURSE "${WORK_DIR}")
 set(standard_library_header "include/korvane/hardware/graphics/common/1.0/detail/standard_library.h")
 run(touch -r "${SOURCE_DIR}/${standard_library_header}" "${BUILD_DIR}/installed/standard_library.h")
 if(PACKAGES)
-    run(cpack -G DEB -B "${WORK_DIR}/packages" --config "${BUILD_DIR}/CPackConfig.cmake")
+    # The packages install under /usr, whose library folder is the multiarch one: a tree configured
+    # for another prefix has its libraries elsewhere, so they are made from a tree of their own,
+    # configured for /usr and built with the same compiler and flags (the library and the command).
+    set(package_build "${BUILD_DIR}")
+    if(NOT INSTALL_PREFIX MATCHES "^/usr/?$")
+        set(package_build "${WORK_DIR}/package-build")
+        run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${package_build}" -G "${GENERATOR}" -DCMAKE_INSTALL_PREFIX=/usr
+            "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}" "-DCMAKE_CXX_COMPILER=${COMPILER}" "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
+            "-DKGC_WERROR=${WERROR}" -DKGC_BUILD_TESTS=OFF -DKGC_BUILD_BENCH=OFF -DKGC_BUILD_PYTHON=OFF)
+        run("${CMAKE_COMMAND}" --build "${package_build}")
+        file(STRINGS "${package_build}/CMakeCache.txt" libdir_line REGEX "^CMAKE_INSTALL_LIBDIR:")
+        string(REGEX REPLACE "^[^=]*=" "" LIBDIR "${libdir_line}")
+    endif()
+    run(cpack -G DEB -B "${WORK_DIR}/packages" --config "${package_build}/CPackConfig.cmake")
     file(GLOB debs "${WORK_DIR}/packages/*.deb")
     foreach(deb IN LISTS debs)
         run(dpkg-deb --contents "${deb}")
@@ -81,6 +96,12 @@ if(PACKAGES)
     else()
         message(STATUS "no lintian here: the packages are not checked against Debian's rules")
     endif()
+    # Each package's Depends against what its objects need, so that an object that takes a newer
+    # symbol cannot ship with a dependency that no longer holds.
+    find_program(python3 python3)
+    run("${python3}" "${SOURCE_DIR}/cmake/check_package_depends.py" --objdump "${OBJDUMP}"
+        "--own=${LIBRARY_NAME}.so=${RUNTIME_PACKAGE}" ${debs})
+    message(STATUS "Depends against the objects' needs:\n${last_output}")
     if("$ENV{CI}" STREQUAL "true")
         foreach(deb IN LISTS debs)
             run(dpkg-deb --field "${deb}" Package)
@@ -183,6 +204,31 @@ foreach(mode IN LISTS modes)
     message(STATUS "plugin (${mode}): ${row_count} dynamic symbols, none of them defines a library name")
 endforeach()
 
+# docs/installing.md's example of an install in a prefix of its own, run as it stands but for the
+# folders: this build for build-demo (which the README's workflow makes), a scratch prefix for
+# /opt/korvane.
+if(NOT PACKAGES)
+    file(READ "${SOURCE_DIR}/docs/installing.md" installing)
+    if(NOT installing MATCHES "this example runs as a test[^`]*```sh\n([^`]*)```")
+        fail("docs/installing.md has no prefix example that runs as a test")
+    endif()
+    set(example "${CMAKE_MATCH_1}")
+    set(example_dir "${WORK_DIR}/doc-example")
+    file(REMOVE_RECURSE "${example_dir}")
+    string(REPLACE "cmake --workflow --preset demo && " "" example "${example}")
+    string(REPLACE "build-demo" "${BUILD_DIR}" example "${example}")
+    string(REPLACE "/opt/korvane" "${example_dir}/prefix" example "${example}")
+    string(REPLACE "c++ " "${COMPILER} ${CXX_FLAGS} " example "${example}")
+    file(WRITE "${example_dir}/example.sh" "set -e\n${example}")
+    file(COPY_FILE "${SOURCE_DIR}/tests/consumer/main.cpp" "${example_dir}/app.cpp")
+    execute_process(COMMAND bash "${example_dir}/example.sh" WORKING_DIRECTORY "${example_dir}"
+        RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT status EQUAL 0)
+        fail("docs/installing.md's prefix example fails (${status}):\n${example}\n${out}\n${err}")
+    endif()
+    message(STATUS "docs/installing.md's prefix example:\n${example}${out}")
+endif()
+
 # A plain link names the library alone; its linker script brings the companion archive.
 set(plain_libdir "${prefix}/${LIBDIR}")
 separate_arguments(plain_flags UNIX_COMMAND "${CXX_FLAGS} ${WARNING_FLAGS}")
@@ -194,6 +240,18 @@ run("${COMPILER}" ${plain_flags} -std=c++17 "-I${prefix}/include" "${SOURCE_DIR}
     "-L${plain_libdir}" -lkorvane-graphics-common "-Wl,-rpath,${plain_libdir}" -o "${plain}")
 run("${plain}")
 message(STATUS "consumer (-lkorvane-graphics-common alone):\n${last_output}")
+# Installed by dpkg, the runtime package's symbols file gives a program built against it its
+# dependency, as Debian's tools compute it.
+if(PACKAGES AND "$ENV{CI}" STREQUAL "true")
+    file(WRITE "${WORK_DIR}/shlibdeps/debian/control" "Source: consumer\n\nPackage: consumer\nArchitecture: any\n")
+    execute_process(COMMAND dpkg-shlibdeps -O "${plain}" WORKING_DIRECTORY "${WORK_DIR}/shlibdeps"
+        OUTPUT_VARIABLE substvars ERROR_VARIABLE warnings RESULT_VARIABLE status)
+    if(NOT status EQUAL 0 OR NOT substvars MATCHES "${RUNTIME_PACKAGE} \\(>= [0-9.]+\\)")
+        fail("dpkg-shlibdeps gives a program built against the packages no dependency on ${RUNTIME_PACKAGE}:\n"
+            "${substvars}\n${warnings}")
+    endif()
+    message(STATUS "dpkg-shlibdeps of a program built against the packages: ${substvars}")
+endif()
 
 # The debuggers' printers load by themselves from the install: through gdb.h's entry in the program,
 # and, without it, through the shared object's own auto-load script. Outside /usr gdb is told where
@@ -208,6 +266,18 @@ if(gdb_program)
     if(PACKAGES AND NOT "$ENV{CI}" STREQUAL "true")
         set(routes entry)
     endif()
+    # What gdb prints of the program's value through the printers.
+    set(printed "\\$1 = CPU_READ_OFTEN\\|CPU_WRITE_OFTEN\\|GPU_TEXTURE\\|COMPOSER_OVERLAY \\(0x933\\)")
+    # Whether gdb shows the program's value through the printers, loaded from `tree`.
+    function(expect_printers program tree what)
+        run("${gdb_program}" -batch -nx -iex "add-auto-load-safe-path ${WORK_DIR}"
+            -iex "add-auto-load-safe-path ${tree}/share/gdb/auto-load"
+            -iex "add-auto-load-scripts-directory ${tree}/share/gdb/auto-load" -ex "break stop" -ex run -ex "frame 1"
+            -ex "print layer.usage" "${program}")
+        if(NOT last_output MATCHES "${printed}")
+            fail("gdb did not load the installed printers (${what}):\n${last_output}")
+        endif()
+    endfunction()
     foreach(route IN LISTS routes)
         set(defines "")
         if(route STREQUAL "object")
@@ -216,14 +286,21 @@ if(gdb_program)
         run("${COMPILER}" ${plain_flags} ${defines} -g -O0 -std=c++17 "-I${prefix}/include"
             "${SOURCE_DIR}/tests/debuggers/program.cpp" "-L${plain_libdir}" -lkorvane-graphics-common
             "-Wl,-rpath,${plain_libdir}" -o "${debuggee}-${route}")
-        run("${gdb_program}" -batch -nx -iex "add-auto-load-safe-path ${WORK_DIR}" -iex "add-auto-load-safe-path ${auto_load}"
-            -iex "add-auto-load-scripts-directory ${auto_load}" -ex "break stop" -ex run -ex "frame 1"
-            -ex "print layer.usage" "${debuggee}-${route}")
-        if(NOT last_output MATCHES "\$1 = CPU_READ_OFTEN\|CPU_WRITE_OFTEN\|GPU_TEXTURE\|COMPOSER_OVERLAY \(0x933\)")
-            fail("gdb did not load the installed printers (${route}):\n${last_output}")
-        endif()
+        expect_printers("${debuggee}-${route}" "${prefix}" "${route}")
     endforeach()
     message(STATUS "gdb loads the installed printers through: ${routes}")
+    if(NOT PACKAGES)
+        # A tree that is moved keeps its printers: the object's script finds them from the object.
+        set(moved "${WORK_DIR}/moved-prefix")
+        file(REMOVE_RECURSE "${moved}")
+        file(RENAME "${prefix}" "${moved}")
+        run("${COMPILER}" ${plain_flags} -DKORVANE_GFX_V1_0_NO_GDB_SCRIPT -g -O0 -std=c++17 "-I${moved}/include"
+            "${SOURCE_DIR}/tests/debuggers/program.cpp" "-L${moved}/${LIBDIR}" -lkorvane-graphics-common
+            "-Wl,-rpath,${moved}/${LIBDIR}" -o "${debuggee}-moved")
+        expect_printers("${debuggee}-moved" "${moved}" "a moved install")
+        file(RENAME "${moved}" "${prefix}")
+        message(STATUS "gdb loads the printers of an install moved to ${moved}")
+    endif()
 endif()
 
 # A program built with the other standard library stops at one message that names the library the
@@ -250,6 +327,15 @@ if(OTHER_LIBRARY_COMPILER)
     else()
         message(STATUS "no other standard library to build with here: the mismatch message is not tried")
     endif()
+endif()
+
+# The printers come with the runtime: without the -dev package, gdb still shows the values of a
+# program that links the library (built above, while the headers were there).
+if(gdb_program AND PACKAGES AND "$ENV{CI}" STREQUAL "true")
+    run(dpkg -r libkorvane-graphics-common-dev)
+    list(REMOVE_ITEM installed_packages libkorvane-graphics-common-dev)
+    expect_printers("${debuggee}-object" /usr "the runtime package alone")
+    message(STATUS "gdb loads the printers with the runtime package alone")
 endif()
 
 remove_installed_packages()
