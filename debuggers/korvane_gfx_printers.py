@@ -246,6 +246,10 @@ def lldb_style(debugger, command, result, internal_dict):
     chosen = command.strip()
     if chosen in ("short", "flags"):
         STYLE["style"] = chosen
+        # lldb keeps the summaries it made at a stop (those of a struct shown before): a change of
+        # the category makes it make them again, so the next print of anything shows the new style.
+        debugger.HandleCommand("type category disable korvane")
+        debugger.HandleCommand("type category enable korvane")
     elif chosen:
         result.SetError("korvane-style takes short or flags")
         return

@@ -66,12 +66,34 @@ def run_gdb(program, commands, core):
     return [text.split(" = ", 1)[1] for text in out.splitlines() if text.startswith("$")]
 
 
-def lldb(program, *commands):
+def lldb(program, *commands, core=None):
+    """The lines lldb prints for `commands` (its errors among them), after the printers' import and the
+    target's creation:
+    of `program` and its `core`, or, with --emulator, of the program run under the emulator's gdb
+    stub, attached to with gdb-remote in a remote-linux platform of the target's sysroot ("run"
+    then continues to the first stop)."""
     line = [ARGS.lldb, "-b", "-x", "-o", f"command script import {ARGS.printers}/korvane_gfx_printers.py"]
+    emulated = None
+    if core:
+        line += ["-o", f"target create {program} --core {core}"]
+    elif ARGS.emulator:
+        port = free_port()
+        emulated = subprocess.Popen(shlex.split(ARGS.emulator) + ["-g", str(port), program],
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        line += ["-o", f"platform select remote-linux --sysroot {ARGS.sysroot}", "-o", f"target create {program}"]
+        at = commands.index("run")
+        commands = commands[:at] + (f"gdb-remote 127.0.0.1:{port}", "continue") + commands[at + 1:]
+    else:
+        line += ["-o", f"target create {program}"]
     for command in commands:
         line += ["-o", command]
-    out = subprocess.run(line + [program], capture_output=True, text=True, timeout=300).stdout
-    return out.splitlines()
+    try:
+        return subprocess.run(line, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                              timeout=300).stdout.splitlines()
+    finally:
+        if emulated:
+            emulated.kill()
+            emulated.wait()
 
 
 def labels(values):
@@ -171,23 +193,51 @@ class Gdb(unittest.TestCase):
         self.assertEqual(unread, [])
 
 
+LLDB_LAYER = LAYER.replace("{", "(").replace("}", ")")
+LLDB_SPACES = ["  [0] = Dataspace::V0_SRGB", f"  [1] = {UNNAMED}", "  [2] = Dataspace::UNKNOWN"]
+
+
 class Lldb(unittest.TestCase):
     def setUp(self):
         if not ARGS.lldb or "NOTFOUND" in ARGS.lldb:
             self.skipTest("no lldb here")
-        if ARGS.emulator:
-            self.skipTest("lldb is tried on the host's programs")
 
-    def test_frame_variables_and_raw(self):
-        out = lldb(ARGS.o0, "b stop", "run", "up", "frame variable layer space", "frame variable spaces", "up",
-                   "frame variable named", "frame variable --raw unnamed")
-        self.assertIn(f"(const Layer &) layer = 0x", "\n".join(out))
-        wanted = [LAYER.replace("{", "(").replace("}", ")"), f"(Space) space = {UNNAMED}",
-                  "  [0] = Dataspace::V0_SRGB", f"  [1] = {UNNAMED}", "  [2] = Dataspace::UNKNOWN",
-                  "(const Space) named = Dataspace::V0_SRGB", f"({NS}Dataspace) unnamed = 4259840"]
+    def assertShows(self, out, wanted):
         text = "\n".join(out)
         for line in wanted:
             self.assertIn(line, text)
+
+    def test_frame_variables_and_raw(self):
+        out = lldb(ARGS.o0, "b stop", "run", "up", "frame variable layer space", "frame variable spaces", "up",
+                   "frame variable named", "frame variable --raw --format d layer", "frame variable --raw -f x unnamed")
+        self.assertIn(f"(const Layer &) layer = 0x", "\n".join(out))
+        # The numbers, as docs/debugging.md says to ask for them: --raw with a format (--raw alone
+        # shows lldb's own enumerator names, and nothing for a value none of them is).
+        self.assertShows(out, [LLDB_LAYER, f"(Space) space = {UNNAMED}", *LLDB_SPACES,
+                               "(const Space) named = Dataspace::V0_SRGB", "  dataspace = 143261696",
+                               "  usage = 2355", "  transform = 0", "  hdr = 4", "  format = 1",
+                               f"({NS}Dataspace) unnamed = 0x00410000"])
+
+    def test_a_core_file(self):
+        if ARGS.emulator:
+            self.skipTest("gdb writes no core file of a program under the emulator's stub")
+        with tempfile.TemporaryDirectory() as scratch:
+            core = os.path.join(scratch, "core")
+            gdb(ARGS.o0, "break stop", "run", "frame 1", f"gcore {core}")
+            out = lldb(ARGS.o0, "frame select 1", "frame variable layer spaces", core=core)
+        self.assertShows(out, [LLDB_LAYER, *LLDB_SPACES])
+
+    def test_the_style_command_replies_and_the_next_print_shows_the_style(self):
+        out = lldb(ARGS.o0, "b stop", "run", "up", "frame variable layer", "korvane-style flags", "frame variable layer",
+                   "korvane-style", "korvane-style short", "frame variable layer", "korvane-style plain")
+        replies = [line for line in out if line.startswith(("korvane's", "error:"))]
+        self.assertEqual(replies, ["korvane's graphics value types print as flags."] * 2 +
+                         ["korvane's graphics value types print as short.", "error: korvane-style takes short or flags"])
+        layers = [line[line.index("(dataspace"):] for line in out if line.startswith("(const Layer &) layer = ")]
+        # The struct shown before at the same stop shows the new style at once, and the old one again.
+        self.assertEqual(len(layers), 3)
+        self.assertEqual(layers[::2], [LLDB_LAYER] * 2)
+        self.assertIn("usage = CPU_READ_NEVER | CPU_READ_RARELY | CPU_READ_OFTEN | CPU_WRITE_NEVER", layers[1])
 
     def test_the_style_command_and_members(self):
         values, codes = sweep_values()
