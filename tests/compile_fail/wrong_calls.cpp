@@ -70,8 +70,8 @@ void wrongCall() {
     parseFlagSet<Hdr>("HLG");
     int text = 0;
 #elif defined(KGC_CASE_FormatWithoutExperimentalLibrary) || \
-    defined(KGC_CASE_FormatWithoutFormatHeader)  // the #error of format.h is the one error
-    int text = 0;
+    defined(KGC_CASE_FormatWithoutFormatHeader)  // format.h's message is the one error: nothing after it is read
+    auto text = std::format("{}", Hdr::HLG);
 #endif
     static_cast<void>(text);
 }

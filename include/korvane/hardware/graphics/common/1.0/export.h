@@ -11,11 +11,10 @@
 #ifndef KORVANE_HARDWARE_GRAPHICS_COMMON_V1_0_EXPORT_H
 #define KORVANE_HARDWARE_GRAPHICS_COMMON_V1_0_EXPORT_H
 
+// An #include of a file that does not exist is fatal: compilation ends here, at one error whose
+// file name is the message, before the headers' C++17 code.
 #if !defined(__cplusplus) || __cplusplus < 201703L
-#error \
-    "korvane-graphics-common needs C++17 or later: compile with -std=c++17 (with CMake, link korvane::graphics-common, which asks for C++17 itself)"
-// A missing file is a fatal error: compilation ends here, before the headers' C++17 code.
-#include <korvane/hardware/graphics/common/1.0/detail/compilation-stops-here>
+#include <korvane-graphics-common needs C++17 or later: compile with -std=c++17 (with CMake, link korvane::graphics-common, which asks for C++17 itself)>
 #endif
 
 // An installed library serves the standard library it was built for (detail/standard_library.h):

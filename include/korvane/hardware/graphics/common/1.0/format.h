@@ -18,19 +18,19 @@
 
 #include <korvane/hardware/graphics/common/1.0/export.h>
 
+// A setup that cannot compile it stops at one error, which says what to do: an #include of a
+// file that does not exist is fatal, and its name is the message.
 #if __cplusplus < 202002L
-#error "korvane/hardware/graphics/common/1.0/format.h needs C++20 (std::format): compile with -std=c++20"
+#include <korvane/hardware/graphics/common/1.0/format.h needs C++20 (std::format): compile with -std=c++20>
 #elif defined(__has_include) && !__has_include(<format>)
-#error \
-    "korvane/hardware/graphics/common/1.0/format.h needs <format>, which this standard library lacks (libstdc++ has it from GCC 13): use fmt.h here, or clang++ -stdlib=libc++ with a library built for libc++ (the clang-libcxx preset)"
+#include <korvane/hardware/graphics/common/1.0/format.h needs the header of std::format, which this standard library lacks (libstdc++ has it from GCC 13): use fmt.h here, or clang++ -stdlib=libc++ with a library built for libc++ (the clang-libcxx preset)>
 #else
 
 #include <format>
 #include <string_view>
 
 #if defined(_LIBCPP_HAS_NO_INCOMPLETE_FORMAT)
-#error \
-    "korvane/hardware/graphics/common/1.0/format.h: this libc++ keeps std::format behind -fexperimental-library: compile and link with -fexperimental-library"
+#include <korvane/hardware/graphics/common/1.0/format.h: this libc++ keeps std::format behind -fexperimental-library: compile and link with -fexperimental-library>
 #else
 
 #include <korvane/hardware/graphics/common/1.0/text.h>
