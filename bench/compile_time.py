@@ -32,7 +32,7 @@ UNITS = os.path.join(HERE, "compile_cost")
 # Each measured unit, and the unit it is compared with.
 GROUPS = {
     "text": [("types", "string"), ("text_include", "string"), ("text_one", "string"), ("text_all", "string")],
-    "fmt": [("fmt_h", "fmt_fixed_text"), ("fmt_fixed_text", "fmt_alone")],
+    "fmt": [("fmt_h", "fmt_fixed_text"), ("fmt_h_widths", "fmt_fixed_text_widths"), ("fmt_fixed_text", "fmt_alone")],
     "format": [("format_h", "format_alone")],
 }
 

@@ -1,8 +1,10 @@
 // The allocation-free forms of text.h, fmt.h and format.h, compiled once for the package's types
 // into the companion archive, so that a consumer's compiler never sees the renderer.
 
+#include <korvane/hardware/graphics/common/1.0/detail/integer_options.h>
 #include <korvane/hardware/graphics/common/1.0/text.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <ostream>
@@ -143,6 +145,63 @@ const char link_libkorvane_graphics_common_text_a_too = 0;
                 KGC_INSTANTIATE_flagSetText(Enum)
 KORVANE_GFX_V1_0_TYPES(KORVANE_GFX_V1_0_COMPILE_TEXTS)
 #undef KORVANE_GFX_V1_0_COMPILE_TEXTS
+#endif
+
+// The formatters' integers, in the archive's own object (which every unit of text.h links) and in a
+// build of every form at once.
+#if !(defined(KGC_TEXT_TYPE) && defined(KGC_TEXT_FORM))
+std::size_t writeInteger(char* room, std::size_t size, const IntegerOptions& options, unsigned long long magnitude,
+                         bool negative, int width) {
+    char number[kIntegerRoom];
+    char* at = number;
+    if (negative) {
+        *at++ = '-';
+    } else if (options.sign == '+' || options.sign == ' ') {
+        *at++ = options.sign;
+    }
+    int base = 10;
+    if (options.type == 'x' || options.type == 'X') base = 16;
+    if (options.type == 'b' || options.type == 'B') base = 2;
+    if (options.type == 'o') base = 8;
+    if (options.alternate) {
+        if (base == 16 || base == 2) {
+            *at++ = '0';
+            *at++ = options.type;
+        } else if (base == 8 && magnitude != 0) {
+            *at++ = '0';
+        }
+    }
+    char* const digits = at;
+    char* const end = std::to_chars(at, number + kIntegerRoom, magnitude, base).ptr;
+    if (options.type == 'X') {
+        for (char* digit = digits; digit != end; ++digit) {
+            if (*digit >= 'a') *digit = static_cast<char>(*digit - 'a' + 'A');
+        }
+    }
+    const auto length = static_cast<std::size_t>(end - number);
+    const std::size_t padding = static_cast<std::size_t>(width) > length ? static_cast<std::size_t>(width) - length : 0;
+    const std::size_t fillSize = options.zeroPadded ? 1 : options.fillSize;
+    const std::size_t total = length + padding * fillSize;
+    if (total > size) return total;
+    char* out = room;
+    const auto pad = [&](std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            std::memcpy(out, options.fill, fillSize);
+            out += fillSize;
+        }
+    };
+    if (options.zeroPadded) {
+        out = std::copy(number, digits, out);
+        pad(padding);
+        std::copy(digits, end, out);
+    } else {
+        const std::size_t before = options.align == '<' ? 0 : options.align == '^' ? padding / 2 : padding;
+        pad(before);
+        out = std::copy(number, end, out);
+        pad(padding - before);
+    }
+    return total;
+}
 #endif
 
 }  // namespace korvane::hardware::graphics::common::V1_0::detail

@@ -19,32 +19,87 @@
 
 #include <korvane/hardware/graphics/common/1.0/export.h>
 
+#include <string>
 #include <string_view>
 #include <type_traits>
 
 #include <fmt/format.h>
 
+#include <korvane/hardware/graphics/common/1.0/detail/integer_options.h>
 #include <korvane/hardware/graphics/common/1.0/text.h>
 
 namespace korvane::hardware::graphics::common::V1_0::detail {
 
-// The text of a value, or with an integer presentation ({:#x}, {:d}, {:b}) its bits as fmt formats their
-// integer type. The string formatter is held, not inherited, so that a range of values prints as a
-// range of integers does, without quotes.
+// The width that an argument gives ("{:{}x}"), or -1 for an argument that gives none.
+struct WidthOfArgument {
+    static int checked(bool nonNegative, unsigned long long given) {
+        return nonNegative && given <= 0x7fffffffULL ? static_cast<int>(given) : -1;
+    }
+    int operator()(int given) const { return checked(given >= 0, static_cast<unsigned long long>(given)); }
+    int operator()(unsigned given) const { return checked(true, given); }
+    int operator()(long long given) const { return checked(given >= 0, static_cast<unsigned long long>(given)); }
+    int operator()(unsigned long long given) const { return checked(true, given); }
+    template <typename T>
+    int operator()(const T&) const {
+        return -1;
+    }
+};
+
+// Reads the options of an integer presentation from the parse context, or refuses them as fmt does.
+template <typename ParseContext>
+constexpr auto parseIntegerOptions(ParseContext& context, IntegerOptions& options) -> decltype(context.begin()) {
+    struct Ids {
+        ParseContext& context;
+        constexpr int operator()() const { return context.next_arg_id(); }
+        constexpr void operator()(int id) const { context.check_arg_id(id); }
+    };
+    auto at = context.begin();
+    const char* refusal = readIntegerOptions(context.begin(), context.end(), &at, options, Ids{context}, Ids{context});
+    if (refusal != nullptr) throw fmt::format_error(refusal);
+    return at;
+}
+
+// The number as `options` ask, with its fill and alignment, handed to the string formatter `text`
+// (which holds no options): one instantiation for every type, whatever its integer.
+template <typename FormatContext>
+auto writeNumber(const fmt::formatter<fmt::string_view>& text, const IntegerOptions& options,
+                 unsigned long long magnitude, bool negative, FormatContext& context) -> decltype(context.out()) {
+    int width = options.width;
+    if (options.widthArgument >= 0) {
+        width = fmt::visit_format_arg(WidthOfArgument{}, context.arg(options.widthArgument));
+        if (width < 0) throw fmt::format_error("the width argument is no integer from 0 to 2147483647");
+    }
+    char room[kIntegerRoom + 64];
+    const std::size_t size = writeInteger(room, sizeof room, options, magnitude, negative, width);
+    if (size <= sizeof room) return text.format(fmt::string_view(room, size), context);
+    std::string wide(size, '\0');
+    writeInteger(wide.data(), size, options, magnitude, negative, width);
+    return text.format(fmt::string_view(wide.data(), size), context);
+}
+
+// The text of a value, or with an integer presentation ({:#x}, {:d}, {:b}) its bits as fmt formats
+// their integer type: the options are read into IntegerOptions and the number written by the
+// companion archive, so that no integer formatter of fmt's is made in the unit. The string formatter
+// is held, not inherited, so that a range of values prints as a range of integers does, without
+// quotes.
 template <typename Integer>
 struct FmtTextOrBits {
     fmt::formatter<fmt::string_view> text;
-    fmt::formatter<Integer> number;
+    IntegerOptions number;
     bool asNumber = false;
 
     constexpr auto parse(fmt::format_parse_context& context) -> decltype(context.begin()) {
         asNumber = asksForInteger(context.begin(), context.end());
-        return asNumber ? number.parse(context) : text.parse(context);
+        return asNumber ? parseIntegerOptions(context, number) : text.parse(context);
     }
     template <typename FormatContext>
     auto write(std::string_view shown, Integer bits, FormatContext& context) const -> decltype(context.out()) {
-        if (asNumber) return number.format(bits, context);
-        return text.format(fmt::string_view(shown.data(), shown.size()), context);
+        if (!asNumber) return text.format(fmt::string_view(shown.data(), shown.size()), context);
+        bool negative = false;
+        if constexpr (std::is_signed_v<Integer>) negative = bits < 0;
+        const auto magnitude =
+            negative ? 0ULL - static_cast<unsigned long long>(bits) : static_cast<unsigned long long>(bits);
+        return writeNumber(text, number, magnitude, negative, context);
     }
 };
 
