@@ -172,12 +172,15 @@ std::size_t writeInteger(char* room, std::size_t size, const IntegerOptions& opt
         }
     }
     char* const digits = at;
-    char* const end = std::to_chars(at, number + kIntegerRoom, magnitude, base).ptr;
-    if (options.type == 'X') {
-        for (char* digit = digits; digit != end; ++digit) {
-            if (*digit >= 'a') *digit = static_cast<char>(*digit - 'a' + 'A');
-        }
-    }
+    const char* const symbols = options.type == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
+    char reversed[64];
+    std::size_t count = 0;
+    do {
+        reversed[count++] = symbols[magnitude % static_cast<unsigned>(base)];
+        magnitude /= static_cast<unsigned>(base);
+    } while (magnitude != 0);
+    while (count > 0) *at++ = reversed[--count];
+    char* const end = at;
     const auto length = static_cast<std::size_t>(end - number);
     const std::size_t padding = static_cast<std::size_t>(width) > length ? static_cast<std::size_t>(width) - length : 0;
     const std::size_t fillSize = options.zeroPadded ? 1 : options.fillSize;
