@@ -183,9 +183,10 @@ class Fields(unittest.TestCase):
             values = [value for _, value in members]
             decoded = json.loads(run("--json", "fields", type_name, *values)[1])
             for (name, value), entry in zip(members, decoded):
-                texts = [field["text"] for field in entry["fields"]]
                 first_of_value = next(n for n, v in members if v == value)
-                self.assertIn(first_of_value, texts + ["unknown"] if not texts else texts, (type_name, name))
+                # The view names the whole value once, by the first member declared with it.
+                self.assertEqual([f["text"] for f in entry["fields"] if f["field"] == "name"], [first_of_value],
+                                 (type_name, name))
 
 
 class Annotate(unittest.TestCase):
@@ -268,6 +269,20 @@ class EncodeListTypes(unittest.TestCase):
         # A name of several types is read as the member of the type asked for.
         self.assertEqual(run("encode", "colormode", "SRGB"), (0, "0x7 7\n", ""))
         self.assertEqual(run("encode", "dataspace", "0x8810000UL"), (0, "0x8810000 142671872\n", ""))
+
+    def test_scope_words_a_scope_of_the_right_length_with_other_words_is_refused(self):
+        namespace = "korvane::hardware::graphics::common::V1_0::"
+        self.assertEqual(run("encode", "dataspace", namespace + "Dataspace::V0_SRGB"), (0, "0x8810000 142671872\n", ""))
+        for scope in ("korvane::hardware::graphics::common::V2_0::Dataspace::", "korvane::hardware::graphics::cammon::V1_0::Dataspace::",
+                      "korvane::hardware::graphics::common::V1_0::Dataspacf::"):
+            status, out, err = run("encode", "dataspace", scope + "V0_SRGB")
+            self.assertEqual((status, out), (2, ""), scope)
+            self.assertIn("is not a member of Dataspace", err, scope)
+
+    def test_other_bits_the_label_of_bits_no_member_names_reads_back(self):
+        # A reader that counted a field where there was none refused the "other" entry of a view.
+        self.assertEqual(run("encode", "transform", "other 0x1"), (0, "0x1 1\n", ""))
+        self.assertEqual(run("encode", "transform", "FLIP_H|other 0x8"), (0, "0x9 9\n", ""))
 
     def test_encode_errors_name_the_piece_and_why(self):
         cases = [
@@ -799,6 +814,41 @@ class AnnotateOnEveryScanPath(unittest.TestCase):
         for path in SCAN_PATHS:
             self.assertEqual(annotate_on(path, log), expected, path)
 
+    def test_token_end_a_token_of_15_to_30_characters_before_two_bytes_that_end_it(self):
+        # Where a token's end is found in the second block of a span (a fault there lost the label
+        # of a long token, or found it only past the next blank).
+        label = " [gfx: CPU_READ_NEVER|CPU_WRITE_NEVER|GPU_TEXTURE|GPU_RENDER_TARGET|COMPOSER_OVERLAY]"
+        lines, expected = [], []
+        for size in range(15, 31):
+            token = "0x" + "0" * (size - 5) + "b00"
+            for prefix in ("", "0123456789 ", "layer 1 of 2 so "):
+                for after in (", ", "  ", ");"):
+                    lines.append(f"{prefix}usage={token}{after}(more text) format=1 padding")
+                    expected.append(f"{prefix}usage={token}{label}{after}(more text) format=1 [gfx: RGBA_8888] padding")
+        log = "".join(line + "\n" for line in lines).encode()
+        for path in SCAN_PATHS:
+            self.assertEqual(annotate_on(path, log).decode().splitlines(), expected, path)
+
+    def test_separators_portable_a_key_with_no_separator_at_every_offset_of_a_block(self):
+        # A scan that saw a separator where there is none labelled a key followed by a blank. Each
+        # line is 128 bytes, so that it starts where a block of the scan starts.
+        log = "".join(("." * n + " format 1").ljust(127) + "\n" for n in range(118)).encode()
+        for path in SCAN_PATHS:
+            self.assertEqual(annotate_on(path, log), log, path)
+
+    def test_span_cache_a_nul_token_against_a_slot_that_holds_no_span(self):
+        # A cache that took an empty slot for a span of NUL bytes labelled them "unknown 0".
+        for data in (b"format=\0              \n", b"format=\0\0             x\n",
+                     b"0123456789abcdef format=\0 " + b" " * 40 + b"\n"):
+            for path in SCAN_PATHS:
+                self.assertEqual(annotate_on(path, data), data, (path, data))
+
+    def test_quoted_value_a_separator_right_after_a_closing_quote(self):
+        # The value's end was taken one byte too far past a closing quote, losing the key after it.
+        for path in SCAN_PATHS:
+            self.assertEqual(annotate_on(path, b'format="1"=2\n', "--field=1=hdr"),
+                             b'format="1" [gfx: RGBA_8888]=2 [gfx: HDR10]\n', path)
+
     def test_an_unclosed_quote_at_the_end_of_the_input_is_left_as_it_is(self):
         for data in (b'hdr="1', b'x hdr="1', b"hdr='1", b'hdr="', b'"hdr', b"hdr=", b"." * 70 + b' hdr="12'):
             for path in SCAN_PATHS:
@@ -898,12 +948,15 @@ class AnnotateOnEveryScanPath(unittest.TestCase):
                                       "usage=0x100 [gfx: GPU_TEXTURE] x",
                                       "usage=0x100 [gfx: CPU_READ_NEVER|CPU_WRITE_NEVER|GPU_TEXTURE] x"])
         for line in texts[:-4]:
-            span = line.split()[-2] if line.endswith(" z") else line
             if any(word in line for word in ("formats=1", "format=1x", "format=x1", "usage=0x1g", "my-usage",
                                              "x_format", "y_format")):
                 self.assertNotIn("[gfx:", line)
-            elif any(word in line for word in ("abcdefghijklmno", "colormode=7", "hdr=1", "hdr=2")):
-                self.assertIn("] z", line, span)
+            else:
+                for word, label in (("abcdefghijklmno", "DOLBY_VISION"), ("colormode=7", "SRGB"),
+                                    ("layer.hdr=2", "HDR10"), ("hdr=1", "DOLBY_VISION")):
+                    if word in line:
+                        self.assertRegex(line, rf"\S*{re.escape(word)}\S* \[gfx: {label}\] z$")
+                        break
         self.assertEqual(sum("usage=0x" + "0" * 29 + "100 [gfx: CPU_READ_NEVER|CPU_WRITE_NEVER|GPU_TEXTURE] z"
                              in line for line in texts), 3)
         self.assertEqual(sum("usage=0x" + "0" * 14 + "1b00 [gfx: CPU_READ_NEVER|CPU_WRITE_NEVER|GPU_TEXTURE|"
