@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Checks each Debian package's Depends against what its ELF objects need: every library they name
-(NEEDED) is the package's own or one that Depends names, at a version no lower than the newest
+(NEEDED) is the package's own or one that Depends names (the package that holds it found through
+ldconfig's cache and dpkg's records where the table below does not name it), at a version no lower than the newest
 symbol version they use from it (GLIBC_2.34 needs libc6 (>= 2.34); GLIBCXX_3.4.29, the C++ runtime
 of GCC 11, libstdc++6 (>= 11); GCC_3.0, libgcc-s1 (>= 3.0)). Prints each package's needs; exits 1
 on the first package whose Depends fall short, saying which need is not met.
@@ -15,8 +16,8 @@ import subprocess
 import sys
 import tempfile
 
-# The package that holds each library a package's objects may name, and the symbol versions by
-# which its package version is known.
+# The package that holds each library a package's objects may name (any other is looked up in
+# ldconfig's cache and dpkg's records), and the symbol versions by which its package version is known.
 LIBRARIES = {
     "libc.so.6": "libc6", "libm.so.6": "libc6", "libpthread.so.0": "libc6", "libdl.so.2": "libc6",
     "libstdc++.so.6": "libstdc++6", "libgcc_s.so.1": "libgcc-s1",
@@ -40,6 +41,18 @@ def needed_version(version):
         return "libstdc++6", "0"
     if match := re.fullmatch(r"GCC_(\d+(?:\.\d+)+)", version):
         return "libgcc-s1", match.group(1)
+    return None
+
+
+def package_holding(library):
+    """The installed package that holds the library the loader finds by this SONAME (ldconfig's
+    cache, then dpkg's records of the path, its /usr twin or the file it links to), or None."""
+    cache = subprocess.run(["ldconfig", "-p"], capture_output=True, text=True).stdout
+    for path in re.findall(rf"^\s*{re.escape(library)} \([^)]*\) => (\S+)$", cache, re.M):
+        for candidate in (path, "/usr" + path if path.startswith("/lib") else path, os.path.realpath(path)):
+            found = subprocess.run(["dpkg", "-S", candidate], capture_output=True, text=True)
+            if found.returncode == 0:
+                return found.stdout.split(":", 1)[0]
     return None
 
 
@@ -96,7 +109,7 @@ def main():
         field, depends = depends_of(deb)
         problems = []
         for library in sorted(named):
-            package = libraries.get(library)
+            package = libraries.get(library) or package_holding(library)
             if package is None:
                 problems.append(f"its objects name {library}, which no package this check knows holds")
             elif package != name and package not in depends:
