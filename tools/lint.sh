@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Formatting and static analysis. Fails on any clang-format difference in the project's C++ files,
-# and on any clang-tidy finding in src/, include/ (every public header, through a translation unit
-# of its own) and tools/.
+# on any clang-tidy finding in src/, include/ (every public header, through a translation unit of
+# its own) and tools/, and on any pyflakes finding in the project's Python.
 #
 #   tools/lint.sh            check
 #   tools/lint.sh --fix      rewrite the files with clang-format first
@@ -24,4 +24,7 @@ echo "clang-tidy: ${#units[@]} translation units"
 # A unit at a time on every core: xargs fails if any unit has a finding.
 printf '%s\0' "${units[@]}" | xargs -0 -n 1 -P "$(nproc)" clang-tidy --quiet -p build-lint \
     2> >(grep -v "warnings generated" >&2)
+mapfile -t scripts < <(git ls-files '*.py')
+echo "pyflakes: ${#scripts[@]} files"
+pyflakes3 "${scripts[@]}"
 echo "lint: clean"

@@ -37,7 +37,7 @@ import collections.abc
 import enum
 import inspect
 import operator
-from typing import Iterable, Iterator, List, NamedTuple, Optional, Union
+from typing import Iterator, List, NamedTuple, Optional
 
 from . import _native
 

@@ -210,7 +210,7 @@ class Lldb(unittest.TestCase):
     def test_frame_variables_and_raw(self):
         out = lldb(ARGS.o0, "b stop", "run", "up", "frame variable layer space", "frame variable spaces", "up",
                    "frame variable named", "frame variable --raw --format d layer", "frame variable --raw -f x unnamed")
-        self.assertIn(f"(const Layer &) layer = 0x", "\n".join(out))
+        self.assertIn("(const Layer &) layer = 0x", "\n".join(out))
         # The numbers, as docs/debugging.md says to ask for them: --raw with a format (--raw alone
         # shows lldb's own enumerator names, and nothing for a value none of them is).
         self.assertShows(out, [LLDB_LAYER, f"(Space) space = {UNNAMED}", *LLDB_SPACES,

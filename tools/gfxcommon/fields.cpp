@@ -502,7 +502,8 @@ void appendEntryText(std::string& out, const FieldEntry& entry) {
 
 namespace {
 
-// The member a value of E is called by (see calledName), or nullptr.
+// The member a value of E is called by, the naming rule's one home (see appendShortView in
+// fields.h), or nullptr when the value is called by its fields.
 template <typename E>
 [[gnu::always_inline]] inline const ByValue::Named* calledMember(unsigned long long bits) {
     if constexpr (gfx::valueKind<E>() == gfx::ValueKind::BitSet) {
@@ -513,12 +514,6 @@ template <typename E>
 }
 
 }  // namespace
-
-std::string_view calledName(std::size_t type, unsigned long long bits) {
-    const ByValue::Named* named = nullptr;
-    withTypeAt(type, [&](auto tag) { named = calledMember<typename decltype(tag)::type>(bits); });
-    return named != nullptr ? named->name() : std::string_view();
-}
 
 std::size_t shortViewRoom(std::size_t type) {
     static const std::array<std::size_t, kTypeCount> rooms = [] {

@@ -65,21 +65,18 @@ bool isMaskOrPosition(std::size_t type, std::string_view name);
 // The label of the entry that names the whole value with the first member that has it.
 inline constexpr std::string_view kNameLabel = "name";
 
-// The name a value is called by: for a code type, its member's name; for a bit-set type, the
-// member that stands for the whole value (a member of Transform, a named combination or a code of
-// Dataspace's low field such as V0_SRGB or SRGB, UNKNOWN), never a field's code, a mask or a bit
-// position. Empty when no member is what the value is; the short view then reads it by its fields.
-std::string_view calledName(std::size_t type, unsigned long long bits);
-
 // The field view of a value of the type at `type`.
 FieldView fieldsOf(std::size_t type, unsigned long long bits);
 
 // An entry's text: the member's name, "unknown 0x...", the bits in hex, or "none".
 void appendEntryText(std::string& out, const FieldEntry& entry);
 
-// The short view, for one line: the name the value is called by (calledName), else the field
-// view's entries joined by '|', each that is not a member's name led by its label
-// ("vendor 0x10000000").
+// The short view, for one line, which is what a value is called (the command's labels, the
+// Python package's called() and the page; the debuggers' printers port it): for a code type, its member's
+// name; for a bit-set type, the member that stands for the whole value (a member of Transform, a
+// named combination or a code of Dataspace's low field such as V0_SRGB or SRGB, UNKNOWN), never a
+// field's code, a mask or a bit position; else the field view's entries joined by '|', each that
+// is not a member's name led by its label ("vendor 0x10000000").
 void appendShortView(std::string& out, std::size_t type, unsigned long long bits);
 // The room writeShortView needs for a value of the type: more than its longest short view.
 std::size_t shortViewRoom(std::size_t type);
