@@ -807,20 +807,26 @@ bool KeySet::mayEndKeyAfterMarks(std::string_view line, std::size_t separator) c
 [[gnu::always_inline]] inline bool Annotator::readToken(const Entry& key, std::string_view line, std::size_t start,
                                                         std::size_t end, Candidate& candidate) {
     const std::string_view token = line.substr(start, end - start);
-#if GFXCOMMON_SSE2
     if (token.size() <= 16) {
-        __m128i bytes;
-        if (start + 16 <= line.size()) {
-            bytes = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + start)),
-                                  firstBytes(static_cast<unsigned>(token.size())));
-        } else {
-            // At the end of the text (a short line given alone, the last line of a block).
-            alignas(16) char copied[16] = {};
+        // The token's bytes as two words, the rest zero: with vector code loaded and masked where
+        // sixteen bytes can be read, else copied (at the end of the text, and on the portable path,
+        // which is the code of the targets without vector code).
+        std::uint64_t low = 0;
+        std::uint64_t high = 0;
+#if GFXCOMMON_SSE2
+        if (start + 16 <= line.size() && path_ != ScanPath::Portable) {
+            const __m128i bytes = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + start)),
+                                                firstBytes(static_cast<unsigned>(token.size())));
+            low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(bytes));
+            high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_srli_si128(bytes, 8)));
+        } else
+#endif
+        {
+            char copied[16] = {};
             std::memcpy(copied, token.data(), token.size());
-            bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(copied));
+            std::memcpy(&low, copied, 8);
+            std::memcpy(&high, copied + 8, 8);
         }
-        const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(bytes));
-        const auto high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_srli_si128(bytes, 8)));
         // The size is part of what is compared: a token may hold NUL bytes, which look like the zeros
         // after a shorter one.
         const auto index = static_cast<std::size_t>(&key - keys_->entries_.data());
@@ -848,7 +854,6 @@ bool KeySet::mayEndKeyAfterMarks(std::string_view line, std::size_t separator) c
         candidate.text = slot.text.view();
         return true;
     }
-#endif
     return key.read(token, candidate.bits);
 }
 
