@@ -225,7 +225,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto insertions = annotator.insertions(line);
     std::string out;
     annotator.inputEnded();
+    const std::size_t tablesBefore = annotator.tablesOpened();
     annotator.annotate(out, line);
+    // A table's rows are read by it, labelled or not: a row cut in two is no row.
+    const bool readsTable = annotator.tablesOpened() != tablesBefore;
 
     // Every scan path this processor has gives the same result.
     static gfxcommon::Annotator byPath[] = {gfxcommon::Annotator(keys, gfxcommon::ScanPath::Portable),
@@ -326,6 +329,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         from = newline == std::string_view::npos ? line.size() : newline + 1;
     }
     // A table's row cut in two is no row, and ends its table.
-    if (!mayBeJson && !inTable) check(pieces == out, "a line annotated in pieces differs from the whole", line);
+    if (!mayBeJson && !inTable && !readsTable) {
+        check(pieces == out, "a line annotated in pieces differs from the whole", line);
+    }
     return 0;
 }

@@ -282,6 +282,9 @@ public:
 
     // The insertions annotate() makes, for tests and fuzzers.
     std::vector<Insertion> insertions(std::string_view line);
+    // How many tables' headers this annotator has found, for tests and fuzzers: a row is read by
+    // its table, labelled or not.
+    std::size_t tablesOpened() const { return tablesOpened_; }
 
     // Whether an annotation's text can hold `c`: not its closing ']', a line end, or one of the
     // characters at which a line may be cut.
@@ -345,6 +348,7 @@ private:
     std::unique_ptr<Table, DeleteTable> table_;
     // In the text being scanned: the end of the last line tried as a table's header.
     std::size_t tableTriedBefore_ = 0;
+    std::size_t tablesOpened_ = 0;  // see tablesOpened
     // Whether every line is tried as a table's header (--format table or csv), rather than only those
     // where the scan meets a cell separator after a word that may be a key.
     bool triesEveryLine() const {
@@ -413,6 +417,9 @@ private:
     private:
         [[gnu::noinline]] void makeMore() {
             const std::size_t size = kept_ == nullptr ? kFirstSize : kSize;
+            // The first slots are kept, unchanged, as long as the cache: a text found in one of them
+            // stays readable until the call that found it is over, as a slot's text always does.
+            first_ = std::move(kept_);
             kept_ = std::make_unique<Slot[]>(size);
             slots_ = kept_.get();
             mask_ = size - 1;
@@ -424,6 +431,7 @@ private:
         }
         const Slot* slots_ = noneKept();
         std::size_t mask_ = kFirstSize - 1;
+        std::unique_ptr<Slot[]> first_;
         std::unique_ptr<Slot[]> kept_;
         std::size_t fillsBeforeMore_ = 0;
     };

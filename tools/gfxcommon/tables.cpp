@@ -384,6 +384,7 @@ std::size_t Annotator::tableAt(std::string_view text, std::size_t at) {
         }
     }
     table_ = std::move(table);
+    ++tablesOpened_;
     return readTableRows(text, end == text.size() ? end : end + 1);
 }
 
