@@ -1,8 +1,7 @@
 #!/usr/bin/env python3
 """Checks each Debian package's Depends against what its ELF objects need: every library they name
 (NEEDED) is the package's own or one that Depends names (the package that holds it found through
-ldconfig's cache and dpkg's records where the table below does not name it), at a version no lower than the newest
-symbol version they use from it (GLIBC_2.34 needs libc6 (>= 2.34); GLIBCXX_3.4.29, the C++ runtime
+ldconfig's cache and dpkg's records), at a version no lower than the newest symbol version they use from it (GLIBC_2.34 needs libc6 (>= 2.34); GLIBCXX_3.4.29, the C++ runtime
 of GCC 11, libstdc++6 (>= 11); GCC_3.0, libgcc-s1 (>= 3.0)). Prints each package's needs; exits 1
 on the first package whose Depends fall short, saying which need is not met.
 
@@ -12,17 +11,11 @@ on the first package whose Depends fall short, saying which need is not met.
 import argparse
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
 
-# The package that holds each library a package's objects may name (any other is looked up in
-# ldconfig's cache and dpkg's records), and the symbol versions by which its package version is known.
-LIBRARIES = {
-    "libc.so.6": "libc6", "libm.so.6": "libc6", "libpthread.so.0": "libc6", "libdl.so.2": "libc6",
-    "libstdc++.so.6": "libstdc++6", "libgcc_s.so.1": "libgcc-s1",
-    "libc++.so.1": "libc++1-16", "libc++abi.so.1": "libc++abi1-16",
-}
 # The GCC release whose C++ runtime first has each GLIBCXX_3.4.N.
 GLIBCXX_GCC = {21: "5", 22: "6", 23: "7", 24: "7", 25: "8", 26: "9", 27: "9", 28: "10", 29: "11", 30: "12",
                31: "13", 32: "13.2", 33: "14"}
@@ -47,7 +40,8 @@ def needed_version(version):
 def package_holding(library):
     """The installed package that holds the library the loader finds by this SONAME (ldconfig's
     cache, then dpkg's records of the path, its /usr twin or the file it links to), or None."""
-    cache = subprocess.run(["ldconfig", "-p"], capture_output=True, text=True).stdout
+    ldconfig = shutil.which("ldconfig") or "/sbin/ldconfig"
+    cache = subprocess.run([ldconfig, "-p"], capture_output=True, text=True).stdout
     for path in re.findall(rf"^\s*{re.escape(library)} \([^)]*\) => (\S+)$", cache, re.M):
         for candidate in (path, "/usr" + path if path.startswith("/lib") else path, os.path.realpath(path)):
             found = subprocess.run(["dpkg", "-S", candidate], capture_output=True, text=True)
@@ -93,7 +87,7 @@ def main():
     parser.add_argument("--own", action="append", default=[], help="SONAME=PACKAGE of a library these packages make")
     parser.add_argument("debs", nargs="+")
     args = parser.parse_args()
-    libraries = dict(LIBRARIES, **dict(own.split("=", 1) for own in args.own))
+    libraries = dict(own.split("=", 1) for own in args.own)
     for deb in args.debs:
         name = subprocess.run(["dpkg-deb", "--field", deb, "Package"], capture_output=True, text=True,
                               check=True).stdout.strip()

@@ -245,7 +245,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string restored;
     std::size_t from = 0;
     std::size_t copied = 0;
-    bool inTable = false;
     for (const auto& insertion : insertions) {
         check(insertion.at >= copied && insertion.at <= line.size(), "insertion out of order", line);
         // A table's: a text row's annotation ("NAME=TEXT ..."), which ends its row, or a CSV cell,
@@ -256,7 +255,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (rowLabel || csvCell) {
             check(csvCell ? endsRow || line[insertion.at] == ',' : endsRow && insertion.text.back() == ']',
                   "a table's insertion out of its place", line);
-            inTable = true;
+            check(readsTable, "a table's insertion where no table opened", line);
             restored.append(out, from, insertion.at - copied);
             from += insertion.at - copied + insertion.text.size();
             copied = insertion.at;
@@ -329,7 +328,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         from = newline == std::string_view::npos ? line.size() : newline + 1;
     }
     // A table's row cut in two is no row, and ends its table.
-    if (!mayBeJson && !inTable && !readsTable) {
+    if (!mayBeJson && !readsTable) {
         check(pieces == out, "a line annotated in pieces differs from the whole", line);
     }
     return 0;

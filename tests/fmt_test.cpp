@@ -70,19 +70,19 @@ TEST_P(FmtSweep, IntegerPresentationsFormatTheBitsAsTheirIntegerType) {
 // '#' with each presentation, '0' with and without an alignment (fmt's fill of '0'), a fill of
 // several bytes, the three alignments and widths given by an argument.
 TEST(Fmt, EveryIntegerOptionFormatsAsFmtFormatsTheInteger) {
-    constexpr const char* kSpecs[] = {"{:d}",   "{:x}",   "{:X}",      "{:b}",         "{:B}",    "{:o}",   "{:#x}",
-                                      "{:#X}",  "{:#b}",  "{:#B}",     "{:#o}",        "{:#d}",   "{:+d}",  "{: d}",
-                                      "{:-x}",  "{:08x}", "{:#010x}",  "{:+08d}",      "{:<08x}", "{:^9b}", "{:*^9x}",
-                                      "{:>8x}", "{:<6d}", "{:_>#12X}", "{:\u00b7^7o}", "{:1x}",   "{:0}"};
+    constexpr const char* kIntegerOptions[] = {
+        "{:d}",    "{:x}",   "{:X}",    "{:b}",   "{:B}",   "{:o}",      "{:#x}",        "{:#X}",    "{:#b}",
+        "{:#B}",   "{:#o}",  "{:#d}",   "{:+d}",  "{: d}",  "{:-x}",     "{:08x}",       "{:#010x}", "{:+08d}",
+        "{:<08x}", "{:^9b}", "{:*^9x}", "{:>8x}", "{:<6d}", "{:_>#12X}", "{:\u00b7^7o}", "{:1x}"};
     for (const long long bits : {0LL, 1LL, 7LL, 255LL, 0x8810000LL, 0x7fffffffLL, -1LL, -5LL, -2147483648LL}) {
         const auto value = static_cast<Dataspace>(bits);
         const auto integer = static_cast<Bits<Dataspace>>(bits);
-        for (const char* spec : kSpecs) {
-            if (std::string_view(spec) == "{:0}") continue;  // no presentation: the text
-            EXPECT_EQ(fmt::format(fmt::runtime(spec), value), fmt::format(fmt::runtime(spec), integer)) << spec;
-            EXPECT_EQ(fmt::format(fmt::runtime(spec), flagSet<Dataspace>(integer)),
-                      fmt::format(fmt::runtime(spec), integer))
-                << spec;
+        for (const char* options : kIntegerOptions) {
+            EXPECT_EQ(fmt::format(fmt::runtime(options), value), fmt::format(fmt::runtime(options), integer))
+                << options;
+            EXPECT_EQ(fmt::format(fmt::runtime(options), flagSet<Dataspace>(integer)),
+                      fmt::format(fmt::runtime(options), integer))
+                << options;
         }
         EXPECT_EQ(fmt::format("[{:{}x}] [{:>{}d}]", value, 12, value, 7),
                   fmt::format("[{:{}x}] [{:>{}d}]", integer, 12, integer, 7));
@@ -95,8 +95,8 @@ TEST(Fmt, EveryIntegerOptionFormatsAsFmtFormatsTheInteger) {
 
 // What fmt refuses for an integer is refused here too, and so is what the formatters do not read.
 TEST(Fmt, IntegerOptionsThatCannotApplyAreFormatErrors) {
-    for (const char* spec : {"{:.3x}", "{:Lx}", "{:{w}x}", "{:#xx}", "{:{}x}"}) {
-        EXPECT_THROW(static_cast<void>(fmt::format(fmt::runtime(spec), Hdr::HLG)), fmt::format_error) << spec;
+    for (const char* options : {"{:.3x}", "{:Lx}", "{:{w}x}", "{:#xx}", "{:{}x}"}) {
+        EXPECT_THROW(static_cast<void>(fmt::format(fmt::runtime(options), Hdr::HLG)), fmt::format_error) << options;
     }
     EXPECT_THROW(static_cast<void>(fmt::format(fmt::runtime("{:{}x}"), Hdr::HLG, -3)), fmt::format_error);
     EXPECT_THROW(static_cast<void>(fmt::format(fmt::runtime("{:{}x}"), Hdr::HLG, "x")), fmt::format_error);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "native.h"
 #include "types.h"
@@ -111,6 +112,27 @@ bool takeBuffer(py::handle column, BufferColumn& buffer) {
     return true;
 }
 
+// The integer of `size` bytes (1, 2, 4 or 8) at `at`, widened; copied, as a strided buffer's items
+// need not be aligned.
+template <bool isSigned>
+auto integerAt(const char* at, std::size_t size) {
+    using Wide = std::conditional_t<isSigned, long long, unsigned long long>;
+    const auto load = [at](auto narrow) {
+        std::memcpy(&narrow, at, sizeof narrow);
+        return static_cast<Wide>(narrow);
+    };
+    switch (size) {
+        case 1:
+            return load(std::conditional_t<isSigned, std::int8_t, std::uint8_t>{});
+        case 2:
+            return load(std::conditional_t<isSigned, std::int16_t, std::uint16_t>{});
+        case 4:
+            return load(std::conditional_t<isSigned, std::int32_t, std::uint32_t>{});
+        default:
+            return load(std::conditional_t<isSigned, std::int64_t, std::uint64_t>{});
+    }
+}
+
 // The bits of a whole number in a float, or Missing for NaN. A float that is not a whole number
 // is refused as the single functions refuse it.
 Cell floatCell(std::size_t type, double number, unsigned long long& bits) {
@@ -157,33 +179,30 @@ void forEachCell(std::size_t type, const char* name, py::handle column, Start&& 
         for (std::size_t i = 0; i < count; ++i, at += stride) {
             unsigned long long bits = 0;
             switch (buffer.kind) {
-                case Kind::Signed: {
-                    long long number = 0;
-                    if (size == 1) number = *reinterpret_cast<const std::int8_t*>(at);
-                    if (size == 2) number = *reinterpret_cast<const std::int16_t*>(at);
-                    if (size == 4) number = *reinterpret_cast<const std::int32_t*>(at);
-                    if (size == 8) number = *reinterpret_cast<const std::int64_t*>(at);
-                    if (!signedInRange(type, number, bits)) {
-                        atIndex(name, i, [&] { refuseOutOfRange(type, std::to_string(number)); });
-                    }
-                    visit(i, Cell::Bits, bits, nullptr);
-                    break;
-                }
+                case Kind::Signed:
                 case Kind::Unsigned: {
-                    unsigned long long number = 0;
-                    if (size == 1) number = *reinterpret_cast<const std::uint8_t*>(at);
-                    if (size == 2) number = *reinterpret_cast<const std::uint16_t*>(at);
-                    if (size == 4) number = *reinterpret_cast<const std::uint32_t*>(at);
-                    if (size == 8) number = *reinterpret_cast<const std::uint64_t*>(at);
-                    if (!unsignedInRange(type, number, bits)) {
-                        atIndex(name, i, [&] { refuseOutOfRange(type, std::to_string(number)); });
+                    const bool inRange = buffer.kind == Kind::Signed
+                                             ? signedInRange(type, integerAt<true>(at, size), bits)
+                                             : unsignedInRange(type, integerAt<false>(at, size), bits);
+                    if (!inRange) {
+                        atIndex(name, i, [&] {
+                            refuseOutOfRange(type, buffer.kind == Kind::Signed
+                                                       ? std::to_string(integerAt<true>(at, size))
+                                                       : std::to_string(integerAt<false>(at, size)));
+                        });
                     }
                     visit(i, Cell::Bits, bits, nullptr);
                     break;
                 }
                 case Kind::Float: {
-                    const double number = size == sizeof(double) ? *reinterpret_cast<const double*>(at)
-                                                                 : double{*reinterpret_cast<const float*>(at)};
+                    double number = 0;
+                    if (size == sizeof(double)) {
+                        std::memcpy(&number, at, sizeof number);
+                    } else {
+                        float narrow = 0;
+                        std::memcpy(&narrow, at, sizeof narrow);
+                        number = narrow;
+                    }
                     const Cell cell = atIndex(name, i, [&] { return floatCell(type, number, bits); });
                     visit(i, cell, bits, nullptr);
                     break;

@@ -96,6 +96,14 @@ def lldb(program, *commands, core=None):
             emulated.wait()
 
 
+def core_of(program, folder):
+    """A core file of `program` stopped in stop(), written by gdb's gcore into `folder`."""
+    core = os.path.join(folder, "core")
+    gdb(program, "break stop", "run", "frame 1", f"gcore {core}")
+    assert os.path.exists(core), "gdb wrote no core file"
+    return core
+
+
 def labels(values):
     """{(type, bits): what the command's annotate label calls the value}."""
     lines = "".join(f"{KEYS[made]}={bits:#x}\n" for made, bits in values)
@@ -149,9 +157,7 @@ class Gdb(unittest.TestCase):
         if ARGS.emulator:
             self.skipTest("gdb writes no core file of a program under the emulator's stub")
         with tempfile.TemporaryDirectory() as scratch:
-            core = os.path.join(scratch, "core")
-            gdb(ARGS.o0, "break stop", "run", "frame 1", f"gcore {core}")
-            self.assertTrue(os.path.exists(core))
+            core = core_of(ARGS.o0, scratch)
             self.assertEqual(gdb(ARGS.o0, "frame 1", "print layer", "print spaces", core=core),
                              ["(const Layer &) " + LAYER, "std::vector of length 3, capacity 3 = " + SPACES])
 
@@ -222,9 +228,7 @@ class Lldb(unittest.TestCase):
         if ARGS.emulator:
             self.skipTest("gdb writes no core file of a program under the emulator's stub")
         with tempfile.TemporaryDirectory() as scratch:
-            core = os.path.join(scratch, "core")
-            gdb(ARGS.o0, "break stop", "run", "frame 1", f"gcore {core}")
-            out = lldb(ARGS.o0, "frame select 1", "frame variable layer spaces", core=core)
+            out = lldb(ARGS.o0, "frame select 1", "frame variable layer spaces", core=core_of(ARGS.o0, scratch))
         self.assertShows(out, [LLDB_LAYER, *LLDB_SPACES])
 
     def test_the_style_command_replies_and_the_next_print_shows_the_style(self):

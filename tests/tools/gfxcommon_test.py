@@ -38,6 +38,16 @@ def run(*args, stdin=None):
     return result.returncode, result.stdout, result.stderr
 
 
+def files_in(folder, *texts):
+    """The paths of files written in `folder`, one holding each of `texts`."""
+    paths = []
+    for number, text in enumerate(texts):
+        paths.append(os.path.join(folder, f"{number}.log"))
+        with open(paths[-1], "w") as f:
+            f.write(text)
+    return paths
+
+
 def run_bytes(*args, stdin=b""):
     result = subprocess.run(COMMAND + list(args), input=stdin, capture_output=True, timeout=60)
     return result.returncode, result.stdout, result.stderr
@@ -512,11 +522,7 @@ class AnnotateReadsLogsAsTheyAreWritten(unittest.TestCase):
 
     def test_files_as_cat_reads_them(self):
         with tempfile.TemporaryDirectory() as work:
-            first, second = os.path.join(work, "a.log"), os.path.join(work, "b.log")
-            with open(first, "w") as f:
-                f.write("hdr=1\n")
-            with open(second, "w") as f:
-                f.write("hdr=2")
+            first, second = files_in(work, "hdr=1\n", "hdr=2")
             status, out, err = run("annotate", first, "-", second, stdin="hdr=3\n")
             self.assertEqual((status, out, err),
                              (0, "hdr=1 [gfx: DOLBY_VISION]\nhdr=3 [gfx: HLG]\nhdr=2 [gfx: HDR10]", ""))
@@ -771,11 +777,7 @@ class AnnotateReadsTables(unittest.TestCase):
 
     def test_a_table_ends_with_its_input(self):
         with tempfile.TemporaryDirectory() as work:
-            first, second = os.path.join(work, "a.txt"), os.path.join(work, "b.txt")
-            with open(first, "w") as f:
-                f.write("layer | format\n0 | 1\n")
-            with open(second, "w") as f:
-                f.write("0 | 1\n")
+            first, second = files_in(work, "layer | format\n0 | 1\n", "0 | 1\n")
             # The second file's line is no row of the first file's table.
             status, out, _ = run("annotate", "--no-config", first, second)
             self.assertEqual((status, out), (0, "layer | format\n0 | 1 [gfx: format=RGBA_8888]\n0 | 1\n"))
