@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -184,6 +185,23 @@ std::optional<unsigned long long> bitsOf(std::size_t type, std::string_view valu
 
 namespace {
 
+// Annotates `line` into the command's output, on the annotator's path, and reads back what it wrote.
+void checkIntoTheCommandsOutput(gfxcommon::Annotator& annotator, std::string_view line, const std::string& expected) {
+    const int file = memfd_create("annotated", 0);
+    check(file >= 0, "memfd", line);
+    {
+        gfxcommon::Output out(file, "output");
+        annotator.inputEnded();
+        annotator.annotate(out, line);
+        out.flush();
+    }
+    std::string written(expected.size() + 1, '\0');
+    const ssize_t read = pread(file, written.data(), written.size(), 0);
+    close(file);
+    check(read == static_cast<ssize_t>(expected.size()) && written.compare(0, expected.size(), expected) == 0,
+          "the command's own scan annotates differently on some path", line);
+}
+
 void checkReadAsAFile(gfxcommon::Annotator& annotator, const std::uint8_t* data, std::size_t size,
                       const std::string& out) {
     const std::string_view line(reinterpret_cast<const char*>(data), size);
@@ -230,17 +248,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A table's rows are read by it, labelled or not: a row cut in two is no row.
     const bool readsTable = annotator.tablesOpened() != tablesBefore;
 
-    // Every scan path this processor has gives the same result.
-    static gfxcommon::Annotator byPath[] = {gfxcommon::Annotator(keys, gfxcommon::ScanPath::Portable),
-                                            gfxcommon::Annotator(keys, gfxcommon::ScanPath::Sse2),
-                                            gfxcommon::Annotator(keys, gfxcommon::ScanPath::Avx2)};
-    for (gfxcommon::Annotator& other : byPath) {
-        if (!gfxcommon::canScanWith(other.path())) continue;
+    // Every scan path this build and processor have gives what the portable one gives.
+    static gfxcommon::Annotator portable(keys, gfxcommon::ScanPath::Portable);
+    std::string reference;
+    portable.inputEnded();
+    portable.annotate(reference, line);
+    check(reference == out, "the portable path annotates differently", line);
+    static std::vector<std::unique_ptr<gfxcommon::Annotator>> byPath = [] {
+        std::vector<std::unique_ptr<gfxcommon::Annotator>> annotators;
+        for (const gfxcommon::ScanPath path : gfxcommon::kScanPaths) {
+            if (path != gfxcommon::ScanPath::Portable && gfxcommon::canScanWith(path)) {
+                annotators.push_back(std::make_unique<gfxcommon::Annotator>(keys, path));
+            }
+        }
+        return annotators;
+    }();
+    for (const auto& other : byPath) {
         std::string annotated;
-        other.inputEnded();
-        other.annotate(annotated, line);
-        check(annotated == out, "the scan paths annotate differently", line);
+        other->inputEnded();
+        other->annotate(annotated, line);
+        check(annotated == reference, "a scan path annotates differently from the portable one", line);
     }
+    // The command's own scan, compiled for each target, into its output.
+    for (const auto& other : byPath) checkIntoTheCommandsOutput(*other, line, reference);
+    checkIntoTheCommandsOutput(portable, line, reference);
 
     std::string restored;
     std::size_t from = 0;

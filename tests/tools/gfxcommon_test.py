@@ -597,7 +597,7 @@ class AnnotateNeverMislabels(unittest.TestCase):
 
 # annotate's scan paths (GFXCOMMON_SIMD): one that the processor or the build lacks gives way to the
 # best one there, so each name runs on every machine.
-SCAN_PATHS = ("avx2", "sse2", "portable")
+SCAN_PATHS = ("avx2", "sse2", "neon", "portable")
 
 
 def annotate_on(path, data, *args):
@@ -1218,7 +1218,7 @@ class Messages(unittest.TestCase):
         result = subprocess.run(COMMAND + ["annotate"], input="hdr=1\n", capture_output=True, text=True,
                                 env=dict(os.environ, GFXCOMMON_SIMD="bogus"), timeout=60)
         self.assertEqual((result.returncode, result.stdout), (2, ""))
-        self.assertIn("GFXCOMMON_SIMD='bogus' names no scan path; it takes avx2, sse2, portable", result.stderr)
+        self.assertIn("GFXCOMMON_SIMD='bogus' names no scan path; it takes avx2, sse2, neon or portable", result.stderr)
         _, out, _ = run("--help")
         self.assertIn("GFXCOMMON_SIMD", out)
 

@@ -23,7 +23,9 @@
 
 #include <korvane/hardware/graphics/common/1.0/parse.h>
 
+#include "annotate_caches.h"
 #include "chars.h"
+#include "keyset.h"
 #include "simd.h"
 
 namespace gfxcommon {
@@ -40,189 +42,6 @@ inline std::size_t lineEndFrom(std::string_view text, std::size_t at) {
     const void* const newline = std::memchr(text.data() + at, '\n', text.size() - at);
     return newline == nullptr ? text.size() : static_cast<std::size_t>(static_cast<const char*>(newline) - text.data());
 }
-
-// Whether a separator that the scan found ('=', ':', or one of the bytes that split a table's
-// cells: '|', ',' and a tab) is one of the latter.
-inline bool splitsCells(char separator) {
-    return (static_cast<unsigned char>(separator) | 7U) != 0x3fU;
-}
-
-// The keys that annotate looks for, and everything about them that a scan reads: made once (the
-// default keys, then the --field choices), then only read, so one set may serve any number of
-// annotators, on any threads.
-class KeySet {
-public:
-    struct Key {
-        std::string name;  // as given
-        std::size_t type;
-    };
-    // The longest key a --field option may give.
-    static constexpr std::size_t kMaxKeyLength = 64;
-    // The most keys a set holds, the default ones included.
-    static constexpr std::size_t kMaxKeys = 1024;
-    // The first code of a letter or a digit, as a key's characters are read (annotate.cpp).
-    static constexpr unsigned char kFirstLetterCode = 5;
-    // The TYPE of a --field option that switches a key off.
-    static constexpr std::string_view kNoType = "none";
-
-    static KeySet withDefaultKeys();
-    // The default keys, made once for the process and only read: the set an annotator of the
-    // default keys reads, made for nothing.
-    static const KeySet& defaultKeys();
-    // The words that make "WORD usage" plainly no buffer's usage (cpu usage: 35), and the domains
-    // whose paths are plainly no graphics value (audio.format): switched off by default.
-    static constexpr std::string_view kPhraseWordsOffBeforeUsage[] = {"cpu",  "gpu",  "memory",  "mem",     "disk",
-                                                                      "swap", "heap", "network", "battery", "power"};
-    static constexpr std::string_view kOtherDomains[] = {"audio", "sound"};
-    // What the default keys switch off, for the help: "cpu usage, ...; audio.KEY and sound.KEY ...".
-    static std::string switchedOffByDefault();
-    // Where a --field choice comes from: the configuration file's are applied first, and a choice
-    // of the command line replaces one of the file for the same key.
-    enum class Origin { Default, ConfigFile, CommandLine };
-    // Applies a --field option's KEY=TYPE (or KEY=none, which switches KEY off); returns "" or the
-    // message that refuses it: a KEY that is not a word of letters, digits, '_', '.' and '-' (a
-    // letter or digit on each side of every '.', not counting '_' and '-'), is longer than
-    // kMaxKeyLength, or was given before from the same origin; an unknown TYPE. Not while an
-    // Annotator reads the set.
-    std::string addField(std::string_view keyEqualsType, Origin origin = Origin::CommandLine);
-    // Reads every number without a "0x" prefix as hex digits (--hex), for dumps that print bare hex.
-    void readUnprefixedAsHex();
-    // How a log's lines are read (--format): by what each line is (auto: JSON objects, tables split
-    // by '|', ',' or a tab, and key=value text), or one reading for the whole input: text alone,
-    // text tables (aligned ones too), CSV, or JSON objects; a line that is none of them is text.
-    enum class LogFormat : unsigned char { Auto, Text, Table, Csv, Json };
-    static constexpr std::string_view kLogFormatNames[] = {"auto", "text", "table", "csv", "json"};
-    // The format named (as --format names it), or none.
-    static std::optional<LogFormat> logFormatNamed(std::string_view name);
-    // The names, for a message: "auto, text, table, csv or json".
-    static std::string logFormatChoices();
-    void setFormat(LogFormat format) { format_ = format; }
-    LogFormat format() const { return format_; }
-    // The keys in force, in the order they were given (one that replaces another takes its place).
-    const std::vector<Key>& keys() const { return keys_; }
-
-private:
-    friend class Annotator;
-    friend class JsonLineReader;
-    // A key as it is looked up: its name as names are compared, as the codes of its characters.
-    struct Entry {
-        std::string name;  // as given
-        std::string normalized;
-        std::uint32_t hash;
-        std::optional<std::size_t> type;  // none: switched off
-        bool bitSet;
-        bool (*read)(std::string_view token, unsigned long long& bits);
-        Origin origin;
-        // A name of at most 16 letters and digits, in lower case, at the end of a zeroed block: the
-        // form in which a word is compared sixteen bytes at a time.
-        std::array<char, 16> block;
-        bool inBlock;
-        bool endsPhrase = false;  // the last word of some phrase
-    };
-    // A quick test that rejects most separators: the two characters before it (past blanks and a
-    // quote) must be able to end some key. Most separators follow a letter or a digit directly.
-    [[gnu::always_inline]] bool mayEndKey(std::string_view line, std::size_t separator) const {
-        if (separator >= 2) {
-            // The two bytes before the separator, looked up at once (mayEndPair_).
-            const unsigned pair = static_cast<unsigned>(static_cast<unsigned char>(line[separator - 1])) << 8 |
-                                  static_cast<unsigned char>(line[separator - 2]);
-            // Most separators are refused here: the test below is not worth reading ahead for them.
-            if (__builtin_expect(((mayEndPair_[pair >> 6] >> (pair & 63U)) & 1U) == 0, 1)) return false;
-            if (keyCodes_[static_cast<unsigned char>(line[separator - 1])] >= kFirstLetterCode) return true;
-        }
-        return mayEndKeyAfterMarks(line, separator);
-    }
-    bool mayEndKeyAfterMarks(std::string_view line, std::size_t separator) const;
-    // Whether a key may end in the letter whose code is `last`, after the character whose code is
-    // `before`.
-    bool mayEndWith(unsigned char last, unsigned char before) const {
-        return ((secondToLast_[last] >> before) & 1U) != 0;
-    }
-    static KeySet madeDefaultKeys();
-    std::string setKey(std::string_view key, std::string_view typeName, Origin origin);
-    // Sets the entry's number reader for its type and for how bare digits are read.
-    void bindReader(Entry& entry) const;
-    korvane::hardware::graphics::common::V1_0::Digits unprefixed_ = {};
-    LogFormat format_ = LogFormat::Auto;
-    void keysChanged();
-    // No key is longer than this in a log's spelling, as in a --field option's.
-    static constexpr std::size_t kLongestWord = 2 * kMaxKeyLength;
-    // The entry of the key a word spells, switched off or not (nullptr when no key is spelled).
-    template <typename Spells>
-    const Entry* find(std::size_t length, std::uint32_t hash, Spells&& spells) const;
-    const Entry* keyEndingAt(std::string_view line, std::size_t end) const;
-    const Entry* keyWithMarksEndingAt(std::string_view line, std::size_t end) const;
-    const Entry* phraseEndingAt(std::string_view line, std::size_t end, const Entry* word) const;
-    // The entry of the key that the word or phrase ending at `end` names (keyEndingAt, then the
-    // phrases that end with its word).
-    const Entry* keyNamedBefore(std::string_view line, std::size_t end) const;
-    // Whether a phrase may end with the word that starts at `start`: a blank before it, after a byte
-    // that ends a word of some phrase.
-    bool mayEndPhrase(std::string_view line, std::size_t start) const {
-        return start >= 2 && line[start - 1] == ' ' && phraseWordEnds_[static_cast<unsigned char>(line[start - 2])];
-    }
-    // The key named by a word of letters and digits alone, given as a block (see Entry::block).
-    const Entry* findBlock(std::uint64_t low, std::uint64_t high) const;
-    // Whether some key in force ends in a digit.
-    bool keysEndInDigits() const;
-
-    std::vector<Key> keys_;                   // derived from entries_
-    std::vector<Entry> entries_;              // every key given, switched-off ones included
-    std::vector<std::uint16_t> slots_;        // open addressing over entries_: index + 1, 0 for empty
-    std::vector<std::uint16_t> blockSlots_;   // the same over the entries in block form
-    std::array<bool, 256> phraseWordEnds_{};  // the bytes that end a word before a phrase's last
-    // Each byte's code as a key reads it (annotate.cpp).
-    static const unsigned char* const keyCodes_;
-    // For each letter's code, the set of codes that may stand before it at the end of a key.
-    std::array<std::uint64_t, 64> secondToLast_{};
-    // For each pair of bytes before a separator, a bit (at the last byte times 256 plus the one
-    // before it): whether a key may end there. For a letter or digit last, whether a key ends in it
-    // after the byte before (mayEndWith); for a character that is no part of a key, nor a blank or
-    // a quote before one ("]:"), never; for the rest, maybe, as mayEndKeyAfterMarks reads further.
-    std::array<std::uint64_t, 65536 / 64> mayEndPair_{};
-    // The bytes that may stand just before a separator that follows a key (the last letters of the
-    // keys in force, blanks, quotes, '_' and '-'), as the low nibble table of a vector lookup: each
-    // low nibble's entry holds a bit for each high nibble (0 to 7) it pairs with.
-    std::array<unsigned char, 16> beforeSeparatorByLowNibble_{};
-};
-
-// An annotation's text as an annotator keeps it: followed by kReadAhead bytes that may be read with
-// it, so that it can be copied in fixed moves.
-class PaddedText {
-public:
-    static constexpr std::size_t kReadAhead = 64;
-    std::string_view view() const { return {bytes_.get(), size_}; }
-    std::size_t size() const { return size_; }
-    void clear() { size_ = 0; }
-    void truncate(std::size_t size) { size_ = std::min(size, size_); }
-    // Appends the pieces (anything a std::string_view is made from), keeping what is there.
-    template <typename... Pieces>
-    void append(const Pieces&... pieces) {
-        const std::size_t size = size_ + (std::string_view(pieces).size() + ...);
-        if (capacity_ < size + kReadAhead) {
-            capacity_ = std::max(2 * capacity_, size + kReadAhead);
-            auto bigger = std::make_unique<char[]>(capacity_);
-            if (size_ != 0) std::memcpy(bigger.get(), bytes_.get(), size_);
-            bytes_ = std::move(bigger);
-        }
-        ((std::memcpy(bytes_.get() + size_, std::string_view(pieces).data(), std::string_view(pieces).size()),
-          size_ += std::string_view(pieces).size()),
-         ...);
-    }
-    void assign(std::string_view text) {
-        if (capacity_ < text.size() + kReadAhead) {
-            capacity_ = std::max(2 * capacity_, text.size() + kReadAhead);
-            bytes_ = std::make_unique<char[]>(capacity_);
-        }
-        std::memcpy(bytes_.get(), text.data(), text.size());
-        size_ = text.size();
-    }
-
-private:
-    std::unique_ptr<char[]> bytes_;
-    std::size_t capacity_ = 0;
-    std::size_t size_ = 0;
-};
 
 class Output;
 
@@ -367,18 +186,18 @@ private:
     bool holdsValues(std::string_view line);
     // The scan when a table is open or every line is tried as a header: a line at a time where it
     // must be, the block scan of scanText for the rest.
-    template <typename Found, typename ValueAt>
-    void scanLines(std::string_view text, Found& found, ValueAt& valueAt);
+    template <typename Found, typename Scanner>
+    void scanLines(std::string_view text, Found& found, Scanner& scanner);
     // scanText of the text from `from`, with the offsets that found() is given counted from the start.
-    template <typename Found, typename ValueAt>
-    void scanTextFrom(std::string_view text, std::size_t from, Found& found, ValueAt& valueAt);
-    template <typename Found, typename ValueAt>
-    [[gnu::always_inline]] void scanText(std::string_view line, Found& found, ValueAt& valueAt);
+    template <typename Found, typename Scanner>
+    void scanTextFrom(std::string_view text, std::size_t from, Found& found, Scanner& scanner);
+    template <typename Found, typename Scanner>
+    [[gnu::always_inline]] void scanText(std::string_view line, Found& found, Scanner& scanner);
     bool startsMidLine_ = false;  // see cutLines
     bool endsMidLine_ = false;
     // The separators that may follow a key in each of `blocks` blocks of 64 bytes from `from`, as
     // bits: each '=' or ':' (with AVX2, only those whose byte before is in
-    // KeySet::beforeSeparatorByLowNibble_'s set, or that start the text; with SSE2, when no key in
+    // KeySet::separatorFilter()'s set, or that start the text; with SSE2, when no key in
     // force ends in a digit, none that follows a digit).
     void classify(std::string_view text, std::size_t from, std::size_t blocks, std::uint64_t* masks) const;
     // Blocks are classified this many at a time, a pass of vector code alone.
@@ -394,86 +213,47 @@ private:
         PaddedText text;
     };
     static constexpr unsigned kReadTokenBits = 10;
-    // The slots of a cache, made when the first entry is kept: until then every lookup reads slots
-    // that hold nothing, shared by every annotator. The first made are few, and all of them are
-    // made only once those few have been filled, so that an annotator made for one line (as the
-    // Python package makes them) costs next to nothing to make or to use; a slot is given by its
-    // place in the whole cache.
-    template <typename Slot, unsigned kBits>
-    class LazySlots {
-    public:
-        static constexpr std::size_t kSize = std::size_t{1} << kBits;
-        static constexpr std::size_t kFirstSize = std::min(kSize, std::size_t{16});
-        const Slot& operator[](std::size_t slot) const { return slots_[slot & mask_]; }
-        // The slot, to fill. Making the whole cache drops what the first few held, as a cache may.
-        Slot& kept(std::size_t slot) {
-            if (__builtin_expect(fillsBeforeMore_ == 0, 0)) makeMore();
-            --fillsBeforeMore_;
-            return kept_[slot & mask_];
-        }
-        // A slot that was filled, found by operator[]: to change in place.
-        Slot& filled(std::size_t slot) { return kept_[slot & mask_]; }
-
-    private:
-        [[gnu::noinline]] void makeMore() {
-            const std::size_t size = kept_ == nullptr ? kFirstSize : kSize;
-            // The first slots are kept, unchanged, as long as the cache: a text found in one of them
-            // stays readable until the call that found it is over, as a slot's text always does.
-            first_ = std::move(kept_);
-            kept_ = std::make_unique<Slot[]>(size);
-            slots_ = kept_.get();
-            mask_ = size - 1;
-            fillsBeforeMore_ = size < kSize ? size : ~std::size_t{0};
-        }
-        static const Slot* noneKept() {
-            static const std::vector<Slot> none(kFirstSize);
-            return none.data();
-        }
-        const Slot* slots_ = noneKept();
-        std::size_t mask_ = kFirstSize - 1;
-        std::unique_ptr<Slot[]> first_;
-        std::unique_ptr<Slot[]> kept_;
-        std::size_t fillsBeforeMore_ = 0;
-    };
-    // Which slot of each pair was filled last, for a cache of two ways: a new entry takes the other,
-    // so that two entries that share a pair stay together.
-    template <unsigned kBits>
-    class RecentWays {
-    public:
-        void filled(std::size_t slot) { last_[slot >> 1] = static_cast<unsigned char>(slot & 1U); }
-        std::size_t older(std::size_t slot) const { return newer(slot) ^ 1U; }
-        std::size_t newer(std::size_t slot) const { return (slot & ~std::size_t{1}) | last_[slot >> 1]; }
-
-    private:
-        std::array<unsigned char, std::size_t{1} << (kBits - 1)> last_{};
-    };
     // " [gfx: TEXT]", made anew in labelRoom_, which holds it (and PaddedText::kReadAhead bytes after
     // it) until the next one is made.
     std::string_view writeAnnotation(std::size_t type, unsigned long long bits);
     std::vector<char> labelRoom_;
+    // The scan, written once over a target's block operations (annotate_scan.h) and compiled for
+    // each target (simd.cpp), which ScanOn<Target> hands to scanText.
+    template <typename Target>
+    struct ScanOn;
+    friend struct ScanChoice;
+    template <typename Target>
     bool readToken(const Entry& key, std::string_view line, std::size_t start, std::size_t end, Candidate& candidate);
     // The value whose key ends before `separator`, if there is one: from the spans seen before when
-    // the span is plain (see SeenSpan), else read.
+    // the span is plain (see SeenSpan) and the target reads spans whole, else read.
+    template <typename Target>
+    bool spanValueAt(std::string_view line, std::size_t separator, Candidate& candidate);
+    // spanValueAt on this annotator's path, chosen at each call (simd.cpp).
     bool valueAt(std::string_view line, std::size_t separator, Candidate& candidate);
-    // valueAt, inlined where the scan is compiled with it; plain spans are read whole (see
-    // SeenSpan) when `plainSpans` is set, as on every path with vector code.
-    bool spanValueAt(std::string_view line, std::size_t separator, Candidate& candidate, bool plainSpans);
     // valueAt for any span, read key and token as they stand.
+    template <typename Target>
     bool readValue(std::string_view line, std::size_t separator, Candidate& candidate);
     // Whether the piece from `start` to `end` after a bit set's '|' is one the value cannot be
     // labelled without: a number that cannot be read or a name, rather than a key or other text.
     static bool joinsUnreadablePiece(std::string_view line, std::size_t start, std::size_t end);
-    // The scan of forEachValue and annotate, reading each separator's value with valueAt.
-    template <typename Found, typename ValueAt>
-    [[gnu::always_inline]] void scanValues(std::string_view line, Found& found, ValueAt&& valueAt);
-    template <typename Output, typename ValueAt>
-    [[gnu::always_inline]] void annotateWith(Output& out, std::string_view line, ValueAt&& valueAt);
-    template <typename Output, typename ValueAt>
-    [[gnu::cold, gnu::noinline]] void annotateLines(Output& out, std::string_view line, ValueAt valueAt);
-    void annotateInline(Output& out, std::string_view line);
-#if GFXCOMMON_AVX2
-    GFXCOMMON_TARGET_AVX2 void annotateAvx2(Output& out, std::string_view line);
-#endif
+    // The scan's two steps on this annotator's path, chosen at each call: for the scans that are
+    // not compiled for each target (forEachValue, a table's lines).
+    struct ScanOnPath {
+        Annotator& annotator;
+        void classify(std::string_view text, std::size_t from, std::size_t blocks, std::uint64_t* masks) const {
+            annotator.classify(text, from, blocks, masks);
+        }
+        bool valueAt(std::string_view line, std::size_t separator, Candidate& candidate) const {
+            return annotator.valueAt(line, separator, candidate);
+        }
+    };
+    template <typename Output, typename Scanner>
+    [[gnu::always_inline]] void annotateWith(Output& out, std::string_view line, Scanner& scanner);
+    template <typename Output, typename Scanner>
+    [[gnu::cold, gnu::noinline]] void annotateLines(Output& out, std::string_view line, Scanner& scanner);
+    // The scan of annotate() into the command's output, compiled for the target.
+    template <typename Target>
+    void annotateOn(Output& out, std::string_view line);
     // Where the annotation at `end` ends, so that nothing inside it is read as a key: at its ']', or
     // at the first character that no annotation holds.
     [[gnu::cold, gnu::noinline]] static std::size_t annotationEnd(std::string_view line, std::size_t end) {
@@ -502,7 +282,6 @@ private:
     static constexpr std::size_t kNoValueEndsPhrase = kNoValue - 2;
     // Set in a span's type, and in the three above, which therefore compare as no smaller.
     static constexpr std::size_t kEndsPhrase = std::size_t{1} << (sizeof(std::size_t) * 8 - 2);
-#if GFXCOMMON_SSE2
     // A plain span seen before, from its key's first byte to two bytes after its token: a word of
     // at most 15 letters and digits after a character that is no part of a key, the separator, a
     // token of at most 29 letters and digits, and the two bytes that tell whether the token ends the
@@ -533,13 +312,16 @@ private:
     // Fills the slot with a plain span met for the first time: its bytes (the word, its lowered
     // letters, the separator and token in three blocks), and whether `value` is a value of the key
     // the word spells.
-    void seePlainSpan(std::size_t slot, __m128i word, __m128i token, __m128i more, __m128i loweredWord,
-                      std::string_view value);
+    template <typename Target>
+    void seePlainSpan(std::size_t slot, typename Target::Vector word, typename Target::Vector token,
+                      typename Target::Vector more, typename Target::Vector loweredWord, std::string_view value);
+    // What seePlainSpan decides of a span whose bytes it has kept: the key the word spells (given
+    // lowered, as a block), and whether `value` is a value of it.
+    void decidePlainSpan(SeenSpan& seen, std::uint64_t wordLow, std::uint64_t wordHigh, std::string_view value);
     // The annotation of a span that holds a value, made now; kept with the span when `keep` is set.
     // A span is given its annotation to keep when it is seen again: one seen once, as most values
     // of a log that rarely repeats them are, is annotated in the label room alone.
     std::string_view annotationOf(SeenSpan& seen, bool keep);
-#endif
 
     const KeySet* keys_;
     ScanPath path_;
@@ -557,23 +339,16 @@ private:
 
 template <typename Found>
 void Annotator::forEachValue(std::string_view line, Found&& found) {
-    auto valueAtSeparator = [this](std::string_view text, std::size_t separator, Candidate& candidate) {
-        return valueAt(text, separator, candidate);
-    };
+    ScanOnPath scanner{*this};
     if (table_ != nullptr || triesEveryLine()) {
-        scanLines(line, found, valueAtSeparator);
+        scanLines(line, found, scanner);
     } else {
-        scanText(line, found, valueAtSeparator);
+        scanText(line, found, scanner);
     }
 }
 
-template <typename Found, typename ValueAt>
-inline void Annotator::scanValues(std::string_view line, Found& found, ValueAt&& valueAt) {
-    scanText(line, found, valueAt);
-}
-
-template <typename Found, typename ValueAt>
-void Annotator::scanLines(std::string_view text, Found& found, ValueAt& valueAt) {
+template <typename Found, typename Scanner>
+void Annotator::scanLines(std::string_view text, Found& found, Scanner& scanner) {
     // An empty text is an empty line (a line is given without its '\n'), which ends a table.
     if (text.empty() && !startsMidLine_) table_.reset();
     for (std::size_t at = 0; at < text.size();) {
@@ -585,7 +360,7 @@ void Annotator::scanLines(std::string_view text, Found& found, ValueAt& valueAt)
             continue;  // the table ended before the line at `at`, or the text ends
         }
         if (!triesEveryLine()) {
-            scanTextFrom(text, at, found, valueAt);
+            scanTextFrom(text, at, found, scanner);
             return;
         }
         const std::size_t next = std::min(lineEndFrom(text, at) + 1, text.size());
@@ -596,15 +371,15 @@ void Annotator::scanLines(std::string_view text, Found& found, ValueAt& valueAt)
             at = end;
             continue;
         }
-        scanTextFrom(text.substr(0, next), at, found, valueAt);
+        scanTextFrom(text.substr(0, next), at, found, scanner);
         at = next;
     }
 }
 
-template <typename Found, typename ValueAt>
-void Annotator::scanTextFrom(std::string_view text, std::size_t from, Found& found, ValueAt& valueAt) {
+template <typename Found, typename Scanner>
+void Annotator::scanTextFrom(std::string_view text, std::size_t from, Found& found, Scanner& scanner) {
     if (from == 0) {
-        scanText(text, found, valueAt);
+        scanText(text, found, scanner);
         return;
     }
     // The text from a line's start: no piece of a longer line, whatever the whole text's start is.
@@ -612,12 +387,12 @@ void Annotator::scanTextFrom(std::string_view text, std::size_t from, Found& fou
     auto moved = [&](std::size_t end, std::size_t type, unsigned long long bits, std::string_view annotation) {
         found(from + end, type, bits, annotation);
     };
-    scanText(text.substr(from), moved, valueAt);
+    scanText(text.substr(from), moved, scanner);
     startsMidLine_ = startsMidLine;
 }
 
-template <typename Found, typename ValueAt>
-inline void Annotator::scanText(std::string_view line, Found& found, ValueAt& valueAt) {
+template <typename Found, typename Scanner>
+inline void Annotator::scanText(std::string_view line, Found& found, Scanner& scanner) {
     const std::size_t size = line.size();
     // Separators before `resume` lie inside a value or an annotation already read.
     std::size_t resume = 0;
@@ -627,7 +402,7 @@ inline void Annotator::scanText(std::string_view line, Found& found, ValueAt& va
     const KeySet& keys = *keys_;
     for (std::size_t block = 0; block < size; block += 64) {
         const std::size_t index = (block / 64) % kBlocksAtOnce;
-        if (index == 0) classify(line, block, std::min(kBlocksAtOnce, (size - block + 63) / 64), masks);
+        if (index == 0) scanner.classify(line, block, std::min(kBlocksAtOnce, (size - block + 63) / 64), masks);
         // First the separators that may follow a key, in a loop of a few instructions each; then the
         // values after those.
         std::uint64_t mayFollowKey = 0;
@@ -642,7 +417,7 @@ inline void Annotator::scanText(std::string_view line, Found& found, ValueAt& va
         for (; mayFollowKey != 0; mayFollowKey &= mayFollowKey - 1) {
             const std::size_t separator = block + static_cast<std::size_t>(__builtin_ctzll(mayFollowKey));
             Candidate candidate;
-            if (separator < resume || !valueAt(line, separator, candidate)) continue;
+            if (separator < resume || !scanner.valueAt(line, separator, candidate)) continue;
             if (candidate.annotated == kNotAnnotated) {
                 found(candidate.end, candidate.type, candidate.bits,
                       !candidate.text.empty() ? candidate.text : annotation(candidate.type, candidate.bits));
@@ -659,16 +434,15 @@ inline void Annotator::scanText(std::string_view line, Found& found, ValueAt& va
 
 template <typename Output>
 void Annotator::annotate(Output& out, std::string_view line) {
-    annotateWith(out, line, [this](std::string_view text, std::size_t separator, Candidate& candidate) {
-        return valueAt(text, separator, candidate);
-    });
+    ScanOnPath scanner{*this};
+    annotateWith(out, line, scanner);
 }
 
-template <typename Output, typename ValueAt>
-inline void Annotator::annotateWith(Output& out, std::string_view line, ValueAt&& valueAt) {
+template <typename Output, typename Scanner>
+inline void Annotator::annotateWith(Output& out, std::string_view line, Scanner& scanner) {
     // A table open, or every line tried as one: a line at a time, out of the scan's way.
     if (__builtin_expect(table_ != nullptr || triesEveryLine(), 0)) {
-        annotateLines(out, line, valueAt);
+        annotateLines(out, line, scanner);
         return;
     }
     std::size_t copied = 0;
@@ -678,19 +452,19 @@ inline void Annotator::annotateWith(Output& out, std::string_view line, ValueAt&
         out.insert(text);
         copied = end;
     };
-    scanText(line, found, valueAt);
+    scanText(line, found, scanner);
     out.copy(line.data() + copied, line.size() - copied);
 }
 
-template <typename Output, typename ValueAt>
-void Annotator::annotateLines(Output& out, std::string_view line, ValueAt valueAt) {
+template <typename Output, typename Scanner>
+void Annotator::annotateLines(Output& out, std::string_view line, Scanner& scanner) {
     std::size_t copied = 0;
     auto found = [&](std::size_t end, std::size_t, unsigned long long, std::string_view text) {
         out.copy(line.data() + copied, end - copied);
         out.insert(text);
         copied = end;
     };
-    scanLines(line, found, valueAt);
+    scanLines(line, found, scanner);
     out.copy(line.data() + copied, line.size() - copied);
 }
 

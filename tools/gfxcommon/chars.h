@@ -19,6 +19,11 @@ constexpr char lowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// A quote that may stand around a key or a value.
+constexpr bool isQuote(char c) {
+    return c == '"' || c == '\'';
+}
+
 // Whether a name compares without `c`: '_' and '-' join words and are ignored.
 constexpr bool isIgnoredInNames(char c) {
     return c == '_' || c == '-';

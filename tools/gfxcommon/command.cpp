@@ -674,8 +674,9 @@ Help help() {
          "the configuration file that annotate reads (see --no-config), read a line at a time; one that cannot be "
          "read, or a bad line, is refused by name and line with the reason"},
         {"GFXCOMMON_SIMD",
-         "avx2, sse2 or portable: annotate's scan path, to compare them or to rule one out (every path gives the "
-         "same bytes; one the processor lacks gives way to the best it has); any other value is refused"},
+         scanPathChoices() +
+             ": annotate's scan path, to compare them or to rule one out (every path gives the same bytes; one the "
+             "build or the processor lacks gives way to the best it has); any other value is refused"},
     };
     help.files = {
         {"$XDG_CONFIG_HOME/gfxcommon/config",

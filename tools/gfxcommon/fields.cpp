@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "simd.h"
 #include "types.h"
 
 namespace gfxcommon {
@@ -431,35 +430,44 @@ FieldView fieldsOf(std::size_t type, unsigned long long bits) {
 
 namespace {
 
+// The eight hex digits of `half`, most significant first, as the bytes of a word in memory order:
+// each nibble is spread into a byte of its own, and the bytes above 9 moved up to the letters.
+inline std::uint64_t hexDigitsOf(std::uint32_t half) {
+    std::uint64_t nibbles = half;
+    nibbles = (nibbles | nibbles << 16) & 0x0000ffff0000ffffULL;
+    nibbles = (nibbles | nibbles << 8) & 0x00ff00ff00ff00ffULL;
+    nibbles = (nibbles | nibbles << 4) & 0x0f0f0f0f0f0f0f0fULL;
+    // 6 added to a nibble of 10 or more carries into the byte's fifth bit.
+    const std::uint64_t letters = ((nibbles + 0x0606060606060606ULL) >> 4) & 0x0101010101010101ULL;
+    return __builtin_bswap64(nibbles + 0x3030303030303030ULL + letters * static_cast<unsigned char>('a' - '0' - 10));
+}
+
 // Writes `bits` in hex as toHexString has it ("0x" and the digits, or "0") at `out`, which has 32
-// bytes of room, and returns its end. With SSE2 all sixteen digits are made at once and the
-// significant ones moved into place.
+// bytes of room, and returns its end. The digits are made eight at a time in plain 64-bit
+// arithmetic, and the leading zeros shifted out.
 inline char* writeHex(char* out, unsigned long long bits) {
-#if GFXCOMMON_SSE2
     if (bits == 0) {
         *out = '0';
         return out + 1;
     }
-    const auto digits = static_cast<std::size_t>(16 - __builtin_clzll(bits) / 4);
-    // The bytes most significant first, then each byte's two nibbles side by side.
-    const __m128i bytes = _mm_cvtsi64_si128(static_cast<long long>(__builtin_bswap64(bits)));
-    const __m128i low = _mm_set1_epi8(0x0f);
-    const __m128i nibbles = _mm_unpacklo_epi8(_mm_and_si128(_mm_srli_epi16(bytes, 4), low), _mm_and_si128(bytes, low));
-    const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(nibbles, _mm_set1_epi8(9)), _mm_set1_epi8('a' - '0' - 10));
-    const __m128i text = _mm_add_epi8(_mm_add_epi8(nibbles, _mm_set1_epi8('0')), letters);
-    // The digits end at the middle of a block whose last sixteen bytes are zero; the significant
-    // ones are read from there with what follows them.
-    char all[32];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(all), text);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(all + 16), _mm_setzero_si128());
     out[0] = '0';
     out[1] = 'x';
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(all + 16 - digits)));
-    return out + 2 + digits;
-#else
-    return korvane::hardware::details::writeHexText(out, bits);
-#endif
+    char* at = out + 2;
+    const auto high = static_cast<std::uint32_t>(bits >> 32);
+    const auto low = static_cast<std::uint32_t>(bits);
+    // The first word's significant digits, then, for a value past 32 bits, all eight of the second.
+    const std::uint32_t leading = high != 0 ? high : low;
+    // Each leading zero digit is four of the leading zero bits, and a byte of the word.
+    const auto zeroBits = static_cast<unsigned>(__builtin_clz(leading)) & ~3U;
+    const std::uint64_t first = hexDigitsOf(leading) >> (2 * zeroBits);
+    std::memcpy(at, &first, 8);
+    at += 8 - zeroBits / 4;
+    if (high != 0) {
+        const std::uint64_t second = hexDigitsOf(low);
+        std::memcpy(at, &second, 8);
+        at += 8;
+    }
+    return at;
 }
 
 // A short view written into room made for it (shortViewRoom): a label is made of a dozen small

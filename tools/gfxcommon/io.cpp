@@ -45,34 +45,6 @@ int writeAll(int fd, const char* data, std::size_t size) {
     return 0;
 }
 
-// The number of '\n' in a block of lines, 64 bytes a round where SSE2 is there: each byte lane
-// counts the line ends it sees (a compare gives 0xff, minus one, for each), and the lanes are
-// summed before any can wrap. The lanes are a vector of the compiler's own, whose arithmetic every
-// compiler with SSE2's intrinsics has.
-std::size_t countNewlines(const char* data, std::size_t size) {
-    std::size_t count = 0;
-    std::size_t at = 0;
-#if GFXCOMMON_SSE2
-    using Lanes = unsigned char __attribute__((vector_size(16)));
-    const __m128i newline = _mm_set1_epi8('\n');
-    const auto hits = [&](std::size_t offset) {
-        return reinterpret_cast<Lanes>(
-            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + offset)), newline));
-    };
-    while (at + 64 <= size) {
-        // Four hits a round at most, for at most 63 rounds: at most 252 in a lane.
-        Lanes lanes{};
-        const std::size_t stop = std::min(size - 63, at + std::size_t{63} * 64);
-        for (; at < stop; at += 64) lanes -= (hits(at) + hits(at + 16)) + (hits(at + 32) + hits(at + 48));
-        const __m128i sums = _mm_sad_epu8(reinterpret_cast<__m128i>(lanes), _mm_setzero_si128());
-        count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
-                 static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
-    }
-#endif
-    for (; at < size; ++at) count += data[at] == '\n' ? 1 : 0;
-    return count;
-}
-
 }  // namespace
 
 namespace {
@@ -279,7 +251,7 @@ bool LineReader::nextLines(Line& lines) {
             const auto length = static_cast<std::size_t>(last - from) + 1;
             lines = {std::string_view(from, length), false, true, false, false};
             lineNumber_ = newlines_ + 1;
-            newlines_ += countNewlines(from, length);
+            newlines_ += countNewlines(scanPath(), from, length);
             start_ += length;
             return true;
         }

@@ -33,18 +33,6 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// The bytes that a string's plain run stops at: its closing quote, an escape, and the control
-// characters, which no JSON string holds as they are.
-struct StringStops {
-    std::array<bool, 256> of{};
-    constexpr StringStops() {
-        for (unsigned c = 0; c < 0x20; ++c) of[c] = true;
-        of['"'] = true;
-        of['\\'] = true;
-    }
-};
-constexpr StringStops kStringStops{};
-
 }  // namespace
 
 // One JSON text over [from, end) of a line, read once: whether it is valid, and for each member
@@ -70,24 +58,10 @@ private:
         while (at < end_ && kJsonSpace.of[static_cast<unsigned char>(line_[at])]) ++at;
     }
 
-    // The first byte from `at` that stops a string's plain run (kStringStops), or end_.
+    // The first byte from `at` that stops a string's plain run (its closing quote, an escape, or a
+    // control character, which no JSON string holds as it is), or end_.
     std::size_t stringStop(std::size_t at) const {
-#if GFXCOMMON_SSE2
-        // Sixteen bytes at a time while they lie in the text: a quote, a backslash or a control
-        // character (below 0x20, compared as signed bytes after 0x80 is added).
-        while (at + 16 <= line_.size() && at < end_) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line_.data() + at));
-            const __m128i stops = _mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))),
-                _mm_cmplt_epi8(_mm_xor_si128(bytes, _mm_set1_epi8(static_cast<char>(0x80))),
-                               _mm_set1_epi8(static_cast<char>(0x80 + 0x20))));
-            const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
-            if (mask != 0) return std::min(end_, at + static_cast<std::size_t>(__builtin_ctz(mask)));
-            at += 16;
-        }
-#endif
-        while (at < end_ && !kStringStops.of[static_cast<unsigned char>(line_[at])]) ++at;
-        return std::min(at, end_);
+        return at >= end_ ? end_ : at + jsonStringStop(annotator_.path(), line_.data() + at, end_ - at);
     }
 
     bool literal(std::size_t& at, std::string_view word) const {

@@ -279,10 +279,8 @@ bool Annotator::holdsValues(std::string_view line) {
     std::swap(texts, madeTexts_);
     bool holds = false;
     auto found = [&](std::size_t, std::size_t, unsigned long long, std::string_view) { holds = true; };
-    auto valueAtSeparator = [this](std::string_view text, std::size_t separator, Candidate& candidate) {
-        return valueAt(text, separator, candidate);
-    };
-    scanText(line, found, valueAtSeparator);
+    ScanOnPath scanner{*this};
+    scanText(line, found, scanner);
     std::swap(labels, madeLabels_);
     std::swap(texts, madeTexts_);
     notJsonBefore_ = notJsonBefore;

@@ -1,0 +1,70 @@
+// What every scan target shares (simd/portable.h, sse2.h, avx2.h, neon.h): the 64-byte block the
+// scan classifies, the copy that pads a block at a text's ends, and what a target is told about the
+// keys in force. No target code here: each target header builds its block operations on this.
+
+#ifndef KORVANE_GRAPHICS_COMMON_TOOLS_GFXCOMMON_SIMD_BLOCKS_H
+#define KORVANE_GRAPHICS_COMMON_TOOLS_GFXCOMMON_SIMD_BLOCKS_H
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+// The targets read words and vectors from memory with the first byte lowest.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the scan targets read bytes little-endian");
+
+namespace gfxcommon::simd {
+
+// The bytes a block operation reads at once, and the 64 that the scan classifies into one mask.
+inline constexpr std::size_t kVectorBytes = 16;
+inline constexpr std::size_t kScanBlock = 64;
+
+// What the keys in force let a target leave out of a block's separators (KeySet::separatorFilter),
+// made when the keys change.
+struct SeparatorFilter {
+    // The bytes that may stand just before a separator that follows a key, as the low nibble table
+    // of a vector lookup: each low nibble's entry holds a bit for each high nibble (0 to 7).
+    std::array<unsigned char, 16> beforeByLowNibble{};
+    // Whether some key ends in a digit: when none does, a separator after a digit ("12:00") follows
+    // no key.
+    bool keysEndInDigits = false;
+};
+
+// The separators the scan reads: '=' and ':' after a key, and '|', ',' and a tab, which split a
+// table's cells, where a table's header may be.
+inline constexpr std::string_view kSeparatorBytes = "=:|,\t";
+
+// A mask of the first `count` bytes (at most 16) of a vector, as a table to load from, rather than
+// made from a count broadcast to every byte.
+inline constexpr std::array<unsigned char, 32> kOnesThenZeros = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                                                 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+inline const unsigned char* firstBytesMask(unsigned count) {
+    return kOnesThenZeros.data() + kVectorBytes - count;
+}
+
+// Calls separators(data) for each of `blocks` blocks of 64 bytes from `from`, into `masks`. A block
+// at the start or the end of the text is copied into one padded with NULs (no separator, and no
+// byte before one), so that no load reads outside the text: every target reads the byte before
+// `data`, and the 64 from it.
+template <typename Separators>
+[[gnu::always_inline]] inline void classifyBlocks(std::string_view text, std::size_t from, std::size_t blocks,
+                                                  std::uint64_t* masks, Separators&& separators) {
+    for (std::size_t block = 0; block < blocks; ++block, from += kScanBlock) {
+        const char* data = text.data() + from;
+        char padded[1 + kScanBlock];
+        if (from == 0 || text.size() - from < kScanBlock) {
+            const std::size_t size = std::min<std::size_t>(kScanBlock, text.size() - from);
+            padded[0] = from == 0 ? '\0' : text[from - 1];
+            std::memcpy(padded + 1, data, size);
+            std::memset(padded + 1 + size, 0, kScanBlock - size);
+            data = padded + 1;
+        }
+        masks[block] = separators(data);
+    }
+}
+
+}  // namespace gfxcommon::simd
+
+#endif  // KORVANE_GRAPHICS_COMMON_TOOLS_GFXCOMMON_SIMD_BLOCKS_H
