@@ -179,7 +179,9 @@ TEST(ParseNumber, EveryHexDigitIsReadAndChecked) {
     const std::string digits = "0123456789abcdefABCDEF";
     for (std::size_t at = 0; at < 16; ++at) {
         std::string text = "0x123456789abcdef0";
-        for (const char bad : std::string_view("/:@G`g\x80\xff")) {
+        // Bytes next to the digits' ranges, NUL, and bytes above 0x7f whose low seven bits are a
+        // digit ('0' | 0x80, 'A' | 0x80, 'f' | 0x80).
+        for (const char bad : std::string_view("/:@G`g\0\x80\xb0\xc1\xe6\xff", 12)) {
             text[2 + at] = bad;
             EXPECT_EQ(parseNumber<BufferUsage>(text).error, ParseError::NotANumber) << text;
         }
@@ -190,6 +192,32 @@ TEST(ParseNumber, EveryHexDigitIsReadAndChecked) {
     }
     // A malformed number is never "out of range", however long.
     EXPECT_EQ(parseNumber<Hdr>("0x1234567890abcdef12345g").error, ParseError::NotANumber);
+}
+
+// Every count of hex digits, after any count of leading zeros, gives its value, or is out of range
+// past the type's width.
+TEST(ParseNumber, HexDigitsAtEveryLengthAfterLeadingZeros) {
+    const std::string digits = "fEdCbA9876543210F";
+    for (std::size_t zeros = 0; zeros <= 9; ++zeros) {
+        for (std::size_t count = 1; count <= digits.size(); ++count) {
+            const std::string text = "0x" + std::string(zeros, '0') + digits.substr(0, count);
+            const auto wide = parseNumber<BufferUsage>(text);
+            const auto narrow = parseNumber<Dataspace>(text);
+            if (count <= 16) {
+                EXPECT_EQ(wide.bits, std::stoull(digits.substr(0, count), nullptr, 16)) << text;
+            } else {
+                EXPECT_EQ(wide.error, ParseError::OutOfRange) << text;
+            }
+            if (count <= 8) {
+                EXPECT_EQ(narrow.bits, std::stoull(digits.substr(0, count), nullptr, 16)) << text;
+            } else {
+                EXPECT_EQ(narrow.error, ParseError::OutOfRange) << text;
+            }
+        }
+    }
+    static_assert(parseNumber<BufferUsage>("0xFEDCBA9876543210").bits == 0xfedcba9876543210ULL);
+    static_assert(parseNumber<Dataspace>("0x0000000008810000").bits == 0x8810000U);
+    static_assert(!parseNumber<Dataspace>("0x0881000g"));
 }
 
 // No two members of a type differ only by case, so a name read in any case is never ambiguous.
