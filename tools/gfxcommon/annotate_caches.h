@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "chars.h"
+#include "padding.h"
 
 namespace gfxcommon {
 
@@ -21,7 +22,7 @@ namespace gfxcommon {
 // it, so that it can be copied in fixed moves.
 class PaddedText {
 public:
-    static constexpr std::size_t kReadAhead = 64;
+    static constexpr std::size_t kReadAhead = kReadablePast;
     std::string_view view() const { return {bytes_.get(), size_}; }
     std::size_t size() const { return size_; }
     void clear() { size_ = 0; }

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "padding.h"
 #include "types.h"
 
 namespace gfxcommon {
@@ -31,9 +32,9 @@ struct Field {
 };
 
 // The short view copies names a fixed kPadding bytes at a time (two moves, no call), which needs
-// that many readable bytes after each: every name it copies is held here with room after it, and
-// the views into them live as long as the program.
-constexpr std::size_t kPadding = 64;
+// that many readable bytes after each (padding.h): every name it copies is held here with room
+// after it, and the views into them live as long as the program.
+constexpr std::size_t kPadding = kReadablePast;
 std::string_view padded(std::string_view name) {
     static std::mutex guard;
     static std::vector<std::unique_ptr<char[]>> held;
@@ -431,20 +432,20 @@ FieldView fieldsOf(std::size_t type, unsigned long long bits) {
 namespace {
 
 // The eight hex digits of `half`, most significant first, as the bytes of a word in memory order:
-// each nibble is spread into a byte of its own, and the bytes above 9 moved up to the letters.
+// two digits a byte, from the library's table of the 256 digit pairs.
 inline std::uint64_t hexDigitsOf(std::uint32_t half) {
-    std::uint64_t nibbles = half;
-    nibbles = (nibbles | nibbles << 16) & 0x0000ffff0000ffffULL;
-    nibbles = (nibbles | nibbles << 8) & 0x00ff00ff00ff00ffULL;
-    nibbles = (nibbles | nibbles << 4) & 0x0f0f0f0f0f0f0f0fULL;
-    // 6 added to a nibble of 10 or more carries into the byte's fifth bit.
-    const std::uint64_t letters = ((nibbles + 0x0606060606060606ULL) >> 4) & 0x0101010101010101ULL;
-    return __builtin_bswap64(nibbles + 0x3030303030303030ULL + letters * static_cast<unsigned char>('a' - '0' - 10));
+    std::uint64_t digits = 0;
+    for (unsigned byte = 0; byte < 4; ++byte) {
+        std::uint16_t pair = 0;
+        std::memcpy(&pair, korvane::hardware::internal::kHexPairs + 2 * ((half >> (24 - 8 * byte)) & 0xffU), 2);
+        digits |= std::uint64_t{pair} << (16 * byte);
+    }
+    return digits;
 }
 
 // Writes `bits` in hex as toHexString has it ("0x" and the digits, or "0") at `out`, which has 32
-// bytes of room, and returns its end. The digits are made eight at a time in plain 64-bit
-// arithmetic, and the leading zeros shifted out.
+// bytes of room, and returns its end. The digits are made eight at a time into a word, and the
+// leading zeros shifted out.
 inline char* writeHex(char* out, unsigned long long bits) {
     if (bits == 0) {
         *out = '0';

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "padding.h"
+
 namespace gfxcommon {
 
 // A read or write that failed; what() names the stream and the cause.
@@ -90,7 +92,10 @@ private:
     void writeDirect(const char* data, std::size_t size);
 
     static constexpr std::size_t kBlock = 1 << 16;
-    static constexpr std::size_t kMove = 32;
+    // Two moves take any text with kReadablePast readable bytes after it (padding.h), as every
+    // annotation has: so annotations stay on the fast path.
+    static constexpr std::size_t kMove = kReadablePast / 2;
+    static_assert(2 * kMove == kReadablePast, "an annotation goes out in two moves");
     static constexpr std::size_t kLongestMove = 4 * kMove;
     // The most bytes in the block at which a fixed move still fits.
     static constexpr std::size_t kFastLimit = kBlock - kLongestMove;
