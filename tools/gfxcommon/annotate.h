@@ -1,10 +1,10 @@
 // The annotator: finds the values of known keys in a line of a log and decodes them in place, as
 // `gfxcommon annotate` and the page and the Python package do. What counts as a key, a value and an
-// annotation is stated once, in the command's help tables (command.cpp, which write --help, the
-// manual page and the reference of docs/command.md) and in docs/command.md; this code is held to
-// them by tests/tools/gfxcommon_test.py and the annotate fuzzer. Here: the key table and its
-// lookup (KeySet), the scan for separators a block at a time, the reading of a value's token, and
-// the caches of plain spans, tokens and annotations already made (Annotator).
+// annotation is stated once, in the command's help (help.cpp, from which --help, the manual page and
+// the reference of docs/command.md are written) and in docs/command.md; this code is held to them
+// by tests/tools/gfxcommon_test.py and the annotate fuzzer. The keys are a KeySet (keyset.h), the
+// scan is written once over each target's block operations (annotate_scan.h, simd/), and the
+// caches of plain spans, tokens and annotations already made are the Annotator's (annotate_caches.h).
 
 #ifndef KORVANE_GRAPHICS_COMMON_TOOLS_GFXCOMMON_ANNOTATE_H
 #define KORVANE_GRAPHICS_COMMON_TOOLS_GFXCOMMON_ANNOTATE_H

@@ -32,6 +32,18 @@ constexpr bool isIgnoredInNames(char c) {
 // The lowercase hex digits, by value.
 inline constexpr char kHexDigits[] = "0123456789abcdef";
 
+// The 256 pairs of lowercase hex digits, "00" to "ff", by the byte they write.
+struct HexDigitPairs {
+    char of[512]{};
+    constexpr HexDigitPairs() {
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            of[2 * byte] = kHexDigits[byte >> 4];
+            of[2 * byte + 1] = kHexDigits[byte & 15U];
+        }
+    }
+};
+inline constexpr HexDigitPairs kHexDigitPairs{};
+
 // `name` as names are compared: in lower case, without '_' and '-' ("Buffer_Usage" and
 // "buffer-usage" are both "bufferusage").
 inline std::string normalizedName(std::string_view name) {

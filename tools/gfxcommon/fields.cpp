@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "chars.h"
 #include "padding.h"
 #include "types.h"
 
@@ -432,12 +433,13 @@ FieldView fieldsOf(std::size_t type, unsigned long long bits) {
 namespace {
 
 // The eight hex digits of `half`, most significant first, as the bytes of a word in memory order:
-// two digits a byte, from the library's table of the 256 digit pairs.
+// two digits a byte, from the table of the 256 digit pairs.
 inline std::uint64_t hexDigitsOf(std::uint32_t half) {
     std::uint64_t digits = 0;
     for (unsigned byte = 0; byte < 4; ++byte) {
         std::uint16_t pair = 0;
-        std::memcpy(&pair, korvane::hardware::internal::kHexPairs + 2 * ((half >> (24 - 8 * byte)) & 0xffU), 2);
+        const std::size_t index = (half >> (24 - 8 * byte)) & 0xffU;
+        std::memcpy(&pair, kHexDigitPairs.of + 2 * index, 2);
         digits |= std::uint64_t{pair} << (16 * byte);
     }
     return digits;

@@ -1,5 +1,5 @@
 // gfxcommon: the library's texts from the command line, for people reading dumps and live logs.
-// `gfxcommon --help` lists the commands (command.cpp has the table they come from).
+// `gfxcommon --help` lists the commands (commands.h has the table they come from).
 
 #include "command.h"
 
