@@ -40,7 +40,7 @@
 #include <korvane/hardware/graphics/common/1.0/members.h>
 #include <korvane/hardware/graphics/common/1.0/text.h>
 
-namespace korvane::hardware::graphics::common::V1_0::detail {
+namespace korvane::hardware::graphics::common::V1_0::internal {
 
 // The flag-set text of `set` by the rule, member by member: for the finished texts computed at
 // compile time. Its length, and (when `out` is not null) its characters.
@@ -654,6 +654,6 @@ decltype(auto) withFlagSetText(Bits<typename Info::Type> value, Sink&& sink) {
     return sink(static_cast<const char*>(text), static_cast<std::size_t>(end - text));
 }
 
-}  // namespace korvane::hardware::graphics::common::V1_0::detail
+}  // namespace korvane::hardware::graphics::common::V1_0::internal
 
 #endif  // KORVANE_GRAPHICS_COMMON_SRC_RENDER_H

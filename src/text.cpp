@@ -14,7 +14,7 @@
 
 #include "render.h"
 
-namespace korvane::hardware::graphics::common::V1_0::detail {
+namespace korvane::hardware::graphics::common::V1_0::internal {
 
 namespace {
 
@@ -207,4 +207,4 @@ std::size_t writeInteger(char* room, std::size_t size, const IntegerOptions& opt
 }
 #endif
 
-}  // namespace korvane::hardware::graphics::common::V1_0::detail
+}  // namespace korvane::hardware::graphics::common::V1_0::internal

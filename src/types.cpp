@@ -33,14 +33,14 @@ constexpr auto kNewHexString = [](auto bits) { return details::toHexString(bits,
 // hex text.
 template <typename E>
 std::string singleValueString(E value) {
-    return detail::withSingleValueText<EnumInfo<E>>(value, kNewNameString, kNewHexString);
+    return internal::withSingleValueText<EnumInfo<E>>(value, kNewNameString, kNewHexString);
 }
 
 // The same, kept out of line so that the switch below needs no stack frame of its own (a tail call
 // reaches it).
 template <typename E>
 [[gnu::noinline]] std::string tableSingleValueString(E value) {
-    return detail::withSingleValueText<EnumInfo<E>>(value, kNewNameString, kNewHexString);
+    return internal::withSingleValueText<EnumInfo<E>>(value, kNewNameString, kNewHexString);
 }
 
 // A code type's members have values of their own (no aliases), so the values that the tables do not
@@ -55,11 +55,11 @@ template <typename E>
     std::string singleValueString<Enum>(Enum value) {                                                      \
         using E = Enum;                                                                                    \
         using U = UnsignedBits<E>;                                                                         \
-        if constexpr (detail::kTable<EnumInfo<E>>.largest < detail::CompiledTable<EnumInfo<E>>::kDirect) { \
-            return detail::withSingleValueText<EnumInfo<E>>(value, kNewNameString, kNewHexString);         \
+        if constexpr (internal::kTable<EnumInfo<E>>.largest < internal::CompiledTable<EnumInfo<E>>::kDirect) { \
+            return internal::withSingleValueText<EnumInfo<E>>(value, kNewNameString, kNewHexString);         \
         }                                                                                                  \
         const auto bits = static_cast<U>(value);                                                           \
-        if (bits < detail::CompiledTable<EnumInfo<E>>::kDirect) return tableSingleValueString(value);      \
+        if (bits < internal::CompiledTable<EnumInfo<E>>::kDirect) return tableSingleValueString(value);      \
         switch (bits) {                                                                                    \
             LIST(KORVANE_GFX_V1_0_NAME_CASE)                                                               \
             default:                                                                                       \
@@ -86,7 +86,7 @@ KORVANE_GFX_V1_0_TYPES(KORVANE_GFX_V1_0_SINGLE_VALUE)
     }                                                                               \
     template <>                                                                     \
     std::string toString<Enum>(Bits bits) {                                         \
-        return detail::withFlagSetText<EnumInfo<Enum>>(bits, kNewString);           \
+        return internal::withFlagSetText<EnumInfo<Enum>>(bits, kNewString);           \
     }
 
 KORVANE_GFX_V1_0_DEFINE_TO_STRING(PixelFormat, int)

@@ -45,7 +45,7 @@ void checkRange(std::uint64_t first, std::uint64_t last) {
     char buffer[2048];
     // With room for any text, so that appendTo's string never grows in the loop.
     constexpr std::size_t kRoom = 4096;
-    static_assert(gfx::detail::CompiledTable<gfx::EnumInfo<E>>::kBufferSize <= kRoom);
+    static_assert(gfx::internal::CompiledTable<gfx::EnumInfo<E>>::kBufferSize <= kRoom);
     std::string appended;
     appended.reserve(kRoom);
     for (std::uint64_t raw = first; raw < last; ++raw) {

@@ -64,10 +64,10 @@ using Info = gfx::EnumInfo<Wide>;
 
 // Both kinds of segment are swept: windows, and members of their own.
 constexpr bool hasBothKindsOfSegment() {
-    using Table = gfx::detail::CompiledTable<Info>;
+    using Table = gfx::internal::CompiledTable<Info>;
     bool window = false;
     bool own = false;
-    for (const auto width : gfx::detail::kTable<Info>.segmentWidth) {
+    for (const auto width : gfx::internal::kTable<Info>.segmentWidth) {
         window = window || width != Table::kNoWindow;
         own = own || width == Table::kNoWindow;
     }
@@ -76,12 +76,12 @@ constexpr bool hasBothKindsOfSegment() {
 static_assert(hasBothKindsOfSegment());
 
 std::string flagSetText(unsigned long long bits) {
-    return gfx::detail::withFlagSetText<Info>(
+    return gfx::internal::withFlagSetText<Info>(
         bits, [](const char* text, std::size_t size) { return std::string(text, size); });
 }
 
 std::string singleValueText(Wide value) {
-    return gfx::detail::withSingleValueText<Info>(
+    return gfx::internal::withSingleValueText<Info>(
         value, [](const char* text, std::size_t size) { return std::string(text, size); });
 }
 

@@ -32,6 +32,11 @@ constexpr bool isIgnoredInNames(char c) {
 // The lowercase hex digits, by value.
 inline constexpr char kHexDigits[] = "0123456789abcdef";
 
+// Whether `c` is a hex digit, in either case.
+constexpr bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (lowerAscii(c) >= 'a' && lowerAscii(c) <= 'f');
+}
+
 // The 256 pairs of lowercase hex digits, "00" to "ff", by the byte they write.
 struct HexDigitPairs {
     char of[512]{};

@@ -88,7 +88,7 @@ private:
             const char kind = line_[at];
             if (kind == 'u') {
                 for (int i = 0; i < 4; ++i) {
-                    if (++at >= end_ || gfx::detail::hexDigit(line_[at]) > 15) return false;
+                    if (++at >= end_ || !isHexDigit(line_[at])) return false;
                 }
             } else if (std::string_view("\"\\/bfnrt").find(kind) == std::string_view::npos) {
                 return false;

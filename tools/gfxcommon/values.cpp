@@ -3,7 +3,10 @@
 #include <korvane/hardware/details/to_hex_string.h>
 #include <korvane/hardware/graphics/common/1.0/parse.h>
 
+#include <algorithm>
+
 #include "chars.h"
+#include "fields.h"
 #include "types.h"
 
 namespace gfxcommon {
@@ -62,10 +65,17 @@ Reading readTextOf(std::size_t type, std::string_view text) {
             // What the two codes make together, named when a code of the same field has that value
             // (a code type's one field has no label, as the reading's).
             std::string made = toHexString(reading.bits, true);
+            const LayoutView layout = layoutOf(type);
+            const auto isCodeOfTheField = [&](std::string_view member) {
+                if (reading.field.empty()) return layout.fields.empty();
+                return std::any_of(layout.fields.begin(), layout.fields.end(), [&](const LayoutField& field) {
+                    return field.label == reading.field &&
+                           std::find(field.codes.begin(), field.codes.end(), member) != field.codes.end();
+                });
+            };
             for (const auto& member : gfx::members<E>()) {
                 const auto bits = static_cast<gfx::UnsignedBits<E>>(member.value);
-                const std::size_t field = gfx::detail::fieldOfCode<E>(member.name);
-                if (bits == reading.bits && gfx::detail::FieldMasks<E>::fields[field].label == reading.field) {
+                if (bits == reading.bits && isCodeOfTheField(member.name)) {
                     made += ", " + std::string(member.name);
                     break;
                 }

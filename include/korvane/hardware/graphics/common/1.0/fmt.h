@@ -28,7 +28,7 @@
 #include <korvane/hardware/graphics/common/1.0/detail/integer_options.h>
 #include <korvane/hardware/graphics/common/1.0/text.h>
 
-namespace korvane::hardware::graphics::common::V1_0::detail {
+namespace korvane::hardware::graphics::common::V1_0::internal {
 
 // The width that an argument gives ("{:{}x}"), or -1 for an argument that gives none.
 struct WidthOfArgument {
@@ -103,35 +103,35 @@ struct FmtTextOrBits {
     }
 };
 
-}  // namespace korvane::hardware::graphics::common::V1_0::detail
+}  // namespace korvane::hardware::graphics::common::V1_0::internal
 
 template <typename E>
 struct fmt::formatter<E, char, std::enable_if_t<korvane::hardware::graphics::common::V1_0::isPackageEnum<E>>>
-    : korvane::hardware::graphics::common::V1_0::detail::FmtTextOrBits<
+    : korvane::hardware::graphics::common::V1_0::internal::FmtTextOrBits<
           korvane::hardware::graphics::common::V1_0::Bits<E>> {
     template <typename FormatContext>
     auto format(E value, FormatContext& context) const -> decltype(context.out()) {
         namespace gfx = korvane::hardware::graphics::common::V1_0;
         char room[korvane::hardware::internal::kMaxHexLength<gfx::UnsignedBits<E>>];
-        const std::string_view text = this->asNumber ? std::string_view() : gfx::detail::singleValueText(value, room);
+        const std::string_view text = this->asNumber ? std::string_view() : gfx::internal::singleValueText(value, room);
         return this->write(text, static_cast<gfx::Bits<E>>(value), context);
     }
 };
 
 template <typename E>
 struct fmt::formatter<korvane::hardware::graphics::common::V1_0::FlagSet<E>, char>
-    : korvane::hardware::graphics::common::V1_0::detail::FmtTextOrBits<
-          typename korvane::hardware::graphics::common::V1_0::detail::FlagSetBits<E>::type> {
+    : korvane::hardware::graphics::common::V1_0::internal::FmtTextOrBits<
+          typename korvane::hardware::graphics::common::V1_0::internal::FlagSetBits<E>::type> {
     template <typename FormatContext>
     auto format(korvane::hardware::graphics::common::V1_0::FlagSet<E> flags, FormatContext& context) const
         -> decltype(context.out()) {
         namespace gfx = korvane::hardware::graphics::common::V1_0;
         // The one check of flag-set arguments; past a failed one, nothing else is reported.
-        if constexpr (gfx::detail::acceptsFlagSetArgument<E, decltype(flags.bits)>()) {
-            char room[gfx::detail::kRoomSize<E>];
+        if constexpr (gfx::internal::acceptsFlagSetArgument<E, decltype(flags.bits)>()) {
+            char room[gfx::internal::kRoomSize<E>];
             const std::string_view text =
                 this->asNumber ? std::string_view()
-                               : gfx::detail::flagSetText<E>(static_cast<gfx::UnsignedBits<E>>(flags.bits), room);
+                               : gfx::internal::flagSetText<E>(static_cast<gfx::UnsignedBits<E>>(flags.bits), room);
             return this->write(text, flags.bits, context);
         } else {
             return context.out();

@@ -35,7 +35,7 @@
 
 #include <korvane/hardware/graphics/common/1.0/text.h>
 
-namespace korvane::hardware::graphics::common::V1_0::detail {
+namespace korvane::hardware::graphics::common::V1_0::internal {
 
 // The text of a value, or with an integer presentation ({:#x}, {:d}, {:b}) its bits as std::format formats
 // their integer type. The string formatter is held, not inherited, so that a range of values
@@ -67,30 +67,30 @@ struct SingleValueFormatter : StdTextOrBits<Bits<E>> {
     }
 };
 
-}  // namespace korvane::hardware::graphics::common::V1_0::detail
+}  // namespace korvane::hardware::graphics::common::V1_0::internal
 
 // One specialisation per type of the package's one list of types.
 #define KORVANE_GFX_V1_0_STD_FORMATTER(Enum, LIST, KIND)                           \
     template <>                                                                    \
     struct std::formatter<korvane::hardware::graphics::common::V1_0::Enum, char>   \
-        : korvane::hardware::graphics::common::V1_0::detail::SingleValueFormatter< \
+        : korvane::hardware::graphics::common::V1_0::internal::SingleValueFormatter< \
               korvane::hardware::graphics::common::V1_0::Enum> {};
 KORVANE_GFX_V1_0_TYPES(KORVANE_GFX_V1_0_STD_FORMATTER)
 #undef KORVANE_GFX_V1_0_STD_FORMATTER
 
 template <typename E>
 struct std::formatter<korvane::hardware::graphics::common::V1_0::FlagSet<E>, char>
-    : korvane::hardware::graphics::common::V1_0::detail::StdTextOrBits<
-          typename korvane::hardware::graphics::common::V1_0::detail::FlagSetBits<E>::type> {
+    : korvane::hardware::graphics::common::V1_0::internal::StdTextOrBits<
+          typename korvane::hardware::graphics::common::V1_0::internal::FlagSetBits<E>::type> {
     template <typename FormatContext>
     auto format(const korvane::hardware::graphics::common::V1_0::FlagSet<E>& flags, FormatContext& context) const {
         namespace gfx = korvane::hardware::graphics::common::V1_0;
         // The one check of flag-set arguments; past a failed one, nothing else is reported.
-        if constexpr (gfx::detail::acceptsFlagSetArgument<E, decltype(flags.bits)>()) {
-            char room[gfx::detail::kRoomSize<E>];
+        if constexpr (gfx::internal::acceptsFlagSetArgument<E, decltype(flags.bits)>()) {
+            char room[gfx::internal::kRoomSize<E>];
             return this->write(this->asNumber
                                    ? std::string_view()
-                                   : gfx::detail::flagSetText<E>(static_cast<gfx::UnsignedBits<E>>(flags.bits), room),
+                                   : gfx::internal::flagSetText<E>(static_cast<gfx::UnsignedBits<E>>(flags.bits), room),
                                flags.bits, context);
         } else {
             return context.out();

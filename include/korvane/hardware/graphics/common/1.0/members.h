@@ -97,17 +97,17 @@ struct Tag {
     using type = E;
 };
 
-namespace detail {
+namespace internal {
 template <typename... E, typename F>
 constexpr void forEach(TypeList<E...>, F& f) {
     (f(Tag<E>{}), ...);
 }
-}  // namespace detail
+}  // namespace internal
 
 // Calls f(Tag<E>{}) for each enumeration E of `Types`, in the order of the package's listing.
 template <typename F>
 constexpr void forEachType(F&& f) {
-    detail::forEach(Types{}, f);
+    internal::forEach(Types{}, f);
 }
 
 // Calls f(Tag<E>{}) for the enumeration E at `index` of `Types`, for a type chosen at run time (by

@@ -20,7 +20,7 @@
 
 namespace korvane::hardware::graphics::common::V1_0 {
 
-namespace detail {
+namespace internal {
 
 template <typename E>
 constexpr auto bitsOf(E value) {
@@ -30,21 +30,21 @@ template <typename E>
 constexpr auto bitsOf(Bits<E> value) {
     return static_cast<UnsignedBits<E>>(value);
 }
-}  // namespace detail
+}  // namespace internal
 
 // Each operator takes two members, or a member and a bit set on either side.
 #define KORVANE_GFX_V1_0_BITWISE_OPERATOR(op)                                   \
     template <typename E>                                                       \
-    constexpr detail::IfPackageEnum<E> operator op(E a, E b) {                  \
-        return static_cast<Bits<E>>(detail::bitsOf(a) op detail::bitsOf(b));    \
+    constexpr internal::IfPackageEnum<E> operator op(E a, E b) {                  \
+        return static_cast<Bits<E>>(internal::bitsOf(a) op internal::bitsOf(b));    \
     }                                                                           \
     template <typename E>                                                       \
-    constexpr detail::IfPackageEnum<E> operator op(Bits<E> a, E b) {            \
-        return static_cast<Bits<E>>(detail::bitsOf<E>(a) op detail::bitsOf(b)); \
+    constexpr internal::IfPackageEnum<E> operator op(Bits<E> a, E b) {            \
+        return static_cast<Bits<E>>(internal::bitsOf<E>(a) op internal::bitsOf(b)); \
     }                                                                           \
     template <typename E>                                                       \
-    constexpr detail::IfPackageEnum<E> operator op(E a, Bits<E> b) {            \
-        return static_cast<Bits<E>>(detail::bitsOf(a) op detail::bitsOf<E>(b)); \
+    constexpr internal::IfPackageEnum<E> operator op(E a, Bits<E> b) {            \
+        return static_cast<Bits<E>>(internal::bitsOf(a) op internal::bitsOf<E>(b)); \
     }
 
 KORVANE_GFX_V1_0_BITWISE_OPERATOR(|)
@@ -54,7 +54,7 @@ KORVANE_GFX_V1_0_BITWISE_OPERATOR(&)
 
 // Writes the single-value text of `value`.
 template <typename E>
-detail::IfPackageEnum<E, std::ostream&> operator<<(std::ostream& out, E value) {
+internal::IfPackageEnum<E, std::ostream&> operator<<(std::ostream& out, E value) {
     return out << toString(value);
 }
 

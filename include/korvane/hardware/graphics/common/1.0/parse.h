@@ -97,7 +97,7 @@ struct ParsedNumber {
     return true;
 }
 
-namespace detail {
+namespace internal {
 
 // The index in members<E>() of the member named `name` in any case, or the member count. (An
 // index rather than a pointer, which some compilers' sanitizers keep out of constant expressions.)
@@ -110,18 +110,18 @@ constexpr std::size_t memberIndexNamed(std::string_view name) {
     return all.size();
 }
 
-}  // namespace detail
+}  // namespace internal
 
 // The member of E named `name` in any case ("HLG", "hlg"), or nothing. No two members of a type
 // differ only by case, so the name is never ambiguous.
 template <typename E>
 [[nodiscard]] constexpr std::optional<E> memberNamed(std::string_view name) noexcept {
-    const std::size_t index = detail::memberIndexNamed<E>(name);
+    const std::size_t index = internal::memberIndexNamed<E>(name);
     if (index == members<E>().size()) return std::nullopt;
     return members<E>()[index].value;
 }
 
-namespace detail {
+namespace internal {
 
 // The value of each hex digit, and 16 for every other character: one load per character.
 struct HexDigits {
@@ -157,9 +157,9 @@ constexpr std::size_t integerSuffixLength(std::string_view text) {
     return text.size() - rest;
 }
 
-}  // namespace detail
+}  // namespace internal
 
-namespace detail {
+namespace internal {
 
 // The hex digits of `text` from `at` to its end as a bit pattern of E's width: every character must
 // be a digit (a malformed number is never "out of range"), and the significant ones must fit.
@@ -183,7 +183,7 @@ constexpr ParsedNumber<E> hexDigitsFrom(std::string_view text, std::size_t at) {
     return {static_cast<U>(bits), ParseError::None};
 }
 
-}  // namespace detail
+}  // namespace internal
 
 // The bit pattern of a number of E's width, read by the number rules above.
 template <typename E>
@@ -192,11 +192,11 @@ template <typename E>
     constexpr bool wide = sizeof(U) == sizeof(unsigned long long);
     const auto refused = [](ParseError error) { return ParsedNumber<E>{0, error}; };
     text = stripBlanks(text);
-    text.remove_suffix(detail::integerSuffixLength(text));
+    text.remove_suffix(internal::integerSuffixLength(text));
     if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        return detail::hexDigitsFrom<E>(text, 2);
+        return internal::hexDigitsFrom<E>(text, 2);
     }
-    if (unprefixed == Digits::Hex) return detail::hexDigitsFrom<E>(text, 0);
+    if (unprefixed == Digits::Hex) return internal::hexDigitsFrom<E>(text, 0);
     const bool negative = !text.empty() && text.front() == '-';
     std::size_t at = negative ? 1 : 0;
     if (at == text.size()) return refused(ParseError::NotANumber);
@@ -235,7 +235,7 @@ template <typename E>
     return std::nullopt;
 }
 
-namespace detail {
+namespace internal {
 
 // A field of a bit-set type's layout: the label and mask that the field view's pieces name
 // ("cpu_read unknown 0x1", "vendor 0x10000000"), and the names of its codes (by name, as two fields
@@ -349,7 +349,7 @@ constexpr ParsedNumber<E> readFieldViewPiece(std::string_view piece) {
     return number;
 }
 
-}  // namespace detail
+}  // namespace internal
 
 // A flag-set text read with the reason it was refused: the bits, or the error and the piece of the
 // text it concerns (for EchoDisagrees, `bits` holds the union of the pieces and `echo` the echo).
@@ -396,7 +396,7 @@ template <typename E>
 
     U bits = 0;
     // The first code each field was given, and by which piece; the first field given two.
-    constexpr std::size_t kFields = std::size(detail::FieldMasks<E>::fields);
+    constexpr std::size_t kFields = std::size(internal::FieldMasks<E>::fields);
     U codes[kFields] = {};
     std::string_view codePieces[kFields] = {};
     FlagSetReading<E> twoCodes{0, ParseError::None, {}, 0, {}, {}};
@@ -408,7 +408,7 @@ template <typename E>
         } else if (codes[field] != value && twoCodes.error == ParseError::None) {
             twoCodes = {
                 static_cast<U>(codes[field] | value),      ParseError::TwoCodesOfOneField, piece, 0, codePieces[field],
-                detail::FieldMasks<E>::fields[field].label};
+                internal::FieldMasks<E>::fields[field].label};
         }
     };
     for (;;) {
@@ -416,16 +416,16 @@ template <typename E>
         const std::string_view piece = stripBlanks(text.substr(0, bar));
         if (piece.empty()) return refused(ParseError::EmptyPiece, piece);
         const auto& all = members<E>();
-        if (const std::size_t member = detail::memberIndexNamed<E>(piece); member < all.size()) {
+        if (const std::size_t member = internal::memberIndexNamed<E>(piece); member < all.size()) {
             bits = static_cast<U>(bits | static_cast<U>(all[member].value));
-            code(detail::fieldOfCode<E>(all[member].name), static_cast<U>(all[member].value), piece);
+            code(internal::fieldOfCode<E>(all[member].name), static_cast<U>(all[member].value), piece);
         } else if (const auto number = parseNumber<E>(piece)) {
             bits = static_cast<U>(bits | number.bits);
             if constexpr (valueKind<E>() == ValueKind::Codes) code(0, number.bits, piece);
-        } else if (const std::size_t qualified = detail::memberIndexNamedQualified<E>(piece); qualified < all.size()) {
+        } else if (const std::size_t qualified = internal::memberIndexNamedQualified<E>(piece); qualified < all.size()) {
             bits = static_cast<U>(bits | static_cast<U>(all[qualified].value));
-            code(detail::fieldOfCode<E>(all[qualified].name), static_cast<U>(all[qualified].value), piece);
-        } else if (const auto field = detail::readFieldViewPiece<E>(piece);
+            code(internal::fieldOfCode<E>(all[qualified].name), static_cast<U>(all[qualified].value), piece);
+        } else if (const auto field = internal::readFieldViewPiece<E>(piece);
                    field || field.error == ParseError::OutsideField) {
             if (!field) return {field.bits, ParseError::OutsideField, piece, 0, {}, {}};
             bits = static_cast<U>(bits | field.bits);

@@ -37,7 +37,7 @@
 
 namespace korvane::hardware::graphics::common::V1_0 {
 
-namespace detail {
+namespace internal {
 
 // What joins the pieces of a flag-set text.
 inline constexpr char kSeparator[] = " | ";
@@ -76,14 +76,14 @@ constexpr std::size_t longestTextOf() {
 // in whole blocks of up to this size.
 inline constexpr std::size_t kScratchSize = 64;
 
-}  // namespace detail
+}  // namespace internal
 
 // The size of the longest text of either form of E: a buffer of this many characters holds any
 // text of E, so that toChars into it never fails.
 template <typename E>
-inline constexpr std::size_t kLongestTextSize = detail::longestTextOf<E>();
+inline constexpr std::size_t kLongestTextSize = internal::longestTextOf<E>();
 
-namespace detail {
+namespace internal {
 
 // Room in which any text of E is written in place.
 template <typename E>
@@ -140,20 +140,20 @@ extern const char link_libkorvane_graphics_common_text_a_too;
     &link_libkorvane_graphics_common_text_a_too;
 #endif
 
-}  // namespace detail
+}  // namespace internal
 
 // Appends the single-value text of `value` to `out`. (The leading pack takes no arguments: a call
 // that names a type, appendTo<T>(out, x), is the flag-set form, whatever x is.)
-template <int&... ExplicitArgumentBarrier, typename E, detail::IfPackageEnum<E, int> = 0>
+template <int&... ExplicitArgumentBarrier, typename E, internal::IfPackageEnum<E, int> = 0>
 void appendTo(std::string& out, E value) {
-    detail::appendSingleValueText(out, value);
+    internal::appendSingleValueText(out, value);
 }
 
 // Appends the flag-set text of `bits` to `out`.
 template <typename E, typename Integer>
 void appendTo(std::string& out, Integer bits) {
-    if constexpr (detail::acceptsFlagSetArgument<E, Integer>()) {
-        detail::appendFlagSetText<E>(out, static_cast<UnsignedBits<E>>(static_cast<Bits<E>>(bits)));
+    if constexpr (internal::acceptsFlagSetArgument<E, Integer>()) {
+        internal::appendFlagSetText<E>(out, static_cast<UnsignedBits<E>>(static_cast<Bits<E>>(bits)));
     }
 }
 
@@ -161,9 +161,9 @@ void appendTo(std::string& out, Integer bits) {
 // {last, std::errc::value_too_large} when it does not fit (the buffer is then left as it was). A
 // buffer with room for the longest text of the type and 64 bytes more is written in whole blocks,
 // and its bytes after the text's end may then be overwritten, as scratch.
-template <int&... ExplicitArgumentBarrier, typename E, detail::IfPackageEnum<E, int> = 0>
+template <int&... ExplicitArgumentBarrier, typename E, internal::IfPackageEnum<E, int> = 0>
 [[nodiscard]] std::to_chars_result toChars(char* first, char* last, E value) {
-    return detail::singleValueTextToChars(first, last, value);
+    return internal::singleValueTextToChars(first, last, value);
 }
 
 // Writes the flag-set text of `bits` into [first, last), as toChars does for a single value. A
@@ -171,14 +171,14 @@ template <int&... ExplicitArgumentBarrier, typename E, detail::IfPackageEnum<E, 
 // bytes after the text's end may then be overwritten, as scratch.
 template <typename E, typename Integer>
 [[nodiscard]] std::to_chars_result toChars(char* first, char* last, Integer bits) {
-    if constexpr (detail::acceptsFlagSetArgument<E, Integer>()) {
-        return detail::flagSetTextToChars<E>(first, last, static_cast<UnsignedBits<E>>(static_cast<Bits<E>>(bits)));
+    if constexpr (internal::acceptsFlagSetArgument<E, Integer>()) {
+        return internal::flagSetTextToChars<E>(first, last, static_cast<UnsignedBits<E>>(static_cast<Bits<E>>(bits)));
     } else {
         return {last, std::errc::invalid_argument};
     }
 }
 
-namespace detail {
+namespace internal {
 // Bits<E>, and int for a type that is no enumeration, so that flagSet<int> fails at its one
 // static_assert instead of a screen of errors.
 template <typename E, bool = std::is_enum_v<E>>
@@ -189,18 +189,18 @@ template <typename E>
 struct FlagSetBits<E, true> {
     using type = Bits<E>;
 };
-}  // namespace detail
+}  // namespace internal
 
 // A bit set of E that streams (and, with fmt.h or format.h, formats) as its flag-set text.
 template <typename E>
 struct FlagSet {
-    typename detail::FlagSetBits<E>::type bits;
+    typename internal::FlagSetBits<E>::type bits;
 };
 
 // The bit set `bits` of E, for streaming and formatting: `std::cout << flagSet<Transform>(5)`.
 template <typename E, typename Integer>
 [[nodiscard]] constexpr FlagSet<E> flagSet(Integer bits) {
-    if constexpr (detail::acceptsFlagSetArgument<E, Integer>()) {
+    if constexpr (internal::acceptsFlagSetArgument<E, Integer>()) {
         return FlagSet<E>{static_cast<Bits<E>>(bits)};
     } else {
         return FlagSet<E>{};
@@ -211,7 +211,7 @@ template <typename E, typename Integer>
 // over the stream, so that this header needs only <iosfwd>, not <ostream>.
 template <typename E, typename Stream, typename = std::enable_if_t<std::is_base_of_v<std::ostream, Stream>>>
 Stream& operator<<(Stream& out, const FlagSet<E>& flags) {
-    detail::writeFlagSetText<E>(out, static_cast<UnsignedBits<E>>(flags.bits));
+    internal::writeFlagSetText<E>(out, static_cast<UnsignedBits<E>>(flags.bits));
     return out;
 }
 

@@ -81,7 +81,7 @@ struct TypeList {
     static constexpr std::size_t size = sizeof...(T);
 };
 
-namespace detail {
+namespace internal {
 
 template <typename List>
 struct DropFirst;
@@ -95,17 +95,17 @@ struct Contains;
 template <typename T, typename... E>
 struct Contains<T, TypeList<E...>> : std::disjunction<std::is_same<T, E>...> {};
 
-}  // namespace detail
+}  // namespace internal
 
 #define KORVANE_GFX_V1_0_LISTED_TYPE(Enum, LIST, KIND) , Enum
-using Types = detail::DropFirst<TypeList<void KORVANE_GFX_V1_0_TYPES(KORVANE_GFX_V1_0_LISTED_TYPE)>>::type;
+using Types = internal::DropFirst<TypeList<void KORVANE_GFX_V1_0_TYPES(KORVANE_GFX_V1_0_LISTED_TYPE)>>::type;
 #undef KORVANE_GFX_V1_0_LISTED_TYPE
 
 // True for the package's enumerations, and for no other type.
 template <typename T>
-inline constexpr bool isPackageEnum = detail::Contains<T, Types>::value;
+inline constexpr bool isPackageEnum = internal::Contains<T, Types>::value;
 
-namespace detail {
+namespace internal {
 
 // R, for the package's enumerations only: the constraint of every generic function over them.
 template <typename E, typename R = Bits<E>>
@@ -144,7 +144,7 @@ constexpr bool acceptsFlagSetArgument() {
     return false;
 }
 
-}  // namespace detail
+}  // namespace internal
 
 // Flag-set text of a bit set of T: every member of T whose bits are all present in `bits`, in
 // declaration order and joined by " | "; then the bits that no listed member covers, in hex, if there
@@ -161,7 +161,7 @@ template <typename T>
         static_assert(sizeof(Bits<T>) != sizeof(int),
                       "toString<T>(int) is declared for every 32-bit type in types.h: declare it for this one too");
     }
-    static_cast<void>(detail::acceptsFlagSetArgument<T, int>());
+    static_cast<void>(internal::acceptsFlagSetArgument<T, int>());
     return {};
 }
 
@@ -173,7 +173,7 @@ template <typename T>
                       "toString<T>(unsigned long long) is declared for every 64-bit type in types.h: declare it "
                       "for this one too");
     }
-    static_cast<void>(detail::acceptsFlagSetArgument<T, unsigned long long>());
+    static_cast<void>(internal::acceptsFlagSetArgument<T, unsigned long long>());
     return {};
 }
 
@@ -186,7 +186,7 @@ template <typename T, typename Integer,
                                !std::is_same_v<Integer, unsigned long long>,
                            int> = 0>
 [[nodiscard]] std::string toString(Integer bits) {
-    if constexpr (detail::acceptsFlagSetArgument<T, Integer>()) {
+    if constexpr (internal::acceptsFlagSetArgument<T, Integer>()) {
         return toString<T>(static_cast<Bits<T>>(bits));
     } else {
         return {};

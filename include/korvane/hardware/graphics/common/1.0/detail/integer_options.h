@@ -8,7 +8,7 @@
 
 #include <cstddef>
 
-namespace korvane::hardware::graphics::common::V1_0::detail {
+namespace korvane::hardware::graphics::common::V1_0::internal {
 
 // fmt's options of an integer: [[fill]align][sign][#][0][width]type, the width given or taken from
 // an argument. Set by readIntegerOptions alone: a formatter that formats a text never reads them,
@@ -108,6 +108,6 @@ inline constexpr std::size_t kIntegerRoom = 72;
 std::size_t writeInteger(char* room, std::size_t size, const IntegerOptions& options, unsigned long long magnitude,
                          bool negative, int width);
 
-}  // namespace korvane::hardware::graphics::common::V1_0::detail
+}  // namespace korvane::hardware::graphics::common::V1_0::internal
 
 #endif  // KORVANE_HARDWARE_GRAPHICS_COMMON_V1_0_DETAIL_INTEGER_OPTIONS_H
