@@ -400,33 +400,42 @@ inline void Annotator::scanText(std::string_view line, Found& found, Scanner& sc
     tableTriedBefore_ = 0;
     std::uint64_t masks[kBlocksAtOnce];
     const KeySet& keys = *keys_;
-    for (std::size_t block = 0; block < size; block += 64) {
-        const std::size_t index = (block / 64) % kBlocksAtOnce;
-        if (index == 0) scanner.classify(line, block, std::min(kBlocksAtOnce, (size - block + 63) / 64), masks);
-        // First the separators that may follow a key, in a loop of a few instructions each; then the
-        // values after those.
-        std::uint64_t mayFollowKey = 0;
-        std::uint64_t hits = masks[index];
-        // None before `resume`, which a line read whole (a JSON object) may put blocks ahead.
-        if (resume > block) hits &= resume - block >= 64 ? 0 : ~std::uint64_t{0} << (resume - block);
-        for (; hits != 0; hits &= hits - 1) {
-            if (keys.mayEndKey(line, block + static_cast<std::size_t>(__builtin_ctzll(hits)))) {
-                mayFollowKey |= hits & (~hits + 1);
+    for (std::size_t group = 0; group < size; group += 64 * kBlocksAtOnce) {
+        const std::size_t blocks = std::min(kBlocksAtOnce, (size - group + 63) / 64);
+        scanner.classify(line, group, blocks, masks);
+        for (std::size_t index = 0; index < blocks; ++index) {
+            const std::size_t block = group + 64 * index;
+            // First the separators that may follow a key, in a loop of a few instructions each; then
+            // the values after those.
+            std::uint64_t mayFollowKey = 0;
+            std::uint64_t readFurther = 0;
+            std::uint64_t hits = masks[index];
+            // None before `resume`, which a line read whole (a JSON object) may put blocks ahead.
+            if (resume > block) hits &= resume - block >= 64 ? 0 : ~std::uint64_t{0} << (resume - block);
+            for (; hits != 0; hits &= hits - 1) {
+                const unsigned end = keys.mayEndKey(line, block + static_cast<std::size_t>(__builtin_ctzll(hits)));
+                const std::uint64_t hit = hits & (~hits + 1);
+                mayFollowKey |= (end & KeySet::kKeyMayEnd) != 0 ? hit : 0;
+                readFurther |= (end & KeySet::kReadFurther) != 0 ? hit : 0;
             }
-        }
-        for (; mayFollowKey != 0; mayFollowKey &= mayFollowKey - 1) {
-            const std::size_t separator = block + static_cast<std::size_t>(__builtin_ctzll(mayFollowKey));
-            Candidate candidate;
-            if (separator < resume || !scanner.valueAt(line, separator, candidate)) continue;
-            if (candidate.annotated == kNotAnnotated) {
-                found(candidate.end, candidate.type, candidate.bits,
-                      !candidate.text.empty() ? candidate.text : annotation(candidate.type, candidate.bits));
-                resume = candidate.end;
-            } else if (candidate.annotated == kMadeLabels) {
-                foundMadeLabels(found);
-                resume = candidate.end;
-            } else {
-                resume = annotationEnd(line, candidate.end);
+            for (; readFurther != 0; readFurther &= readFurther - 1) {
+                const std::size_t separator = block + static_cast<std::size_t>(__builtin_ctzll(readFurther));
+                if (keys.mayEndKeyAfterMarks(line, separator)) mayFollowKey |= readFurther & (~readFurther + 1);
+            }
+            for (; mayFollowKey != 0; mayFollowKey &= mayFollowKey - 1) {
+                const std::size_t separator = block + static_cast<std::size_t>(__builtin_ctzll(mayFollowKey));
+                Candidate candidate;
+                if (separator < resume || !scanner.valueAt(line, separator, candidate)) continue;
+                if (candidate.annotated == kNotAnnotated) {
+                    found(candidate.end, candidate.type, candidate.bits,
+                          !candidate.text.empty() ? candidate.text : annotation(candidate.type, candidate.bits));
+                    resume = candidate.end;
+                } else if (candidate.annotated == kMadeLabels) {
+                    foundMadeLabels(found);
+                    resume = candidate.end;
+                } else {
+                    resume = annotationEnd(line, candidate.end);
+                }
             }
         }
     }
