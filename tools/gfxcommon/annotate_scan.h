@@ -6,7 +6,9 @@
 // A target is a struct of static functions on its 16-byte Vector (load, store, both, andNot,
 // exclusive, swapHalves, firstBytes, low, high, equalBytes, allOnes, lowered, notLettersOrDigits),
 // the classification of 64-byte blocks (classify), the two text scans the readers use (count,
-// stringStop), kPath, kReadsSpansWhole, and compiled(code), which runs code compiled for it.
+// stringStop), kPath, kReadsSpansWhole (whether plain spans are read whole and kept),
+// kEndsTokensInVectors (whether a token's end is found sixteen bytes at a time), and
+// compiled(code), which runs code compiled for it.
 
 #ifndef KORVANE_GRAPHICS_COMMON_TOOLS_GFXCOMMON_ANNOTATE_SCAN_H
 #define KORVANE_GRAPHICS_COMMON_TOOLS_GFXCOMMON_ANNOTATE_SCAN_H
@@ -64,7 +66,7 @@ inline constexpr PlainValueEnds kPlainValueEnds{};
 // one, are passed sixteen at a time; the bytes from the first other one are read one by one.
 template <typename Target>
 [[gnu::always_inline]] inline std::size_t tokenEnd(std::string_view line, std::size_t from) {
-    while (from + simd::kVectorBytes <= line.size()) {
+    while (Target::kEndsTokensInVectors && from + simd::kVectorBytes <= line.size()) {
         const unsigned others = Target::notLettersOrDigits(Target::load(line.data() + from));
         if (others != 0) {
             from += static_cast<std::size_t>(__builtin_ctz(others));

@@ -18,6 +18,7 @@ namespace gfxcommon::simd::neon {
 struct Target {
     static constexpr ScanPath kPath = ScanPath::Neon;
     static constexpr bool kReadsSpansWhole = true;
+    static constexpr bool kEndsTokensInVectors = true;
 
     using Vector = uint8x16_t;
     static Vector load(const void* at) { return vld1q_u8(static_cast<const std::uint8_t*>(at)); }

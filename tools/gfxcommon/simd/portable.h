@@ -66,6 +66,9 @@ inline constexpr Separators kSeparators{};
 struct Target {
     static constexpr ScanPath kPath = ScanPath::Portable;
     static constexpr bool kReadsSpansWhole = false;
+    // A token's end is found a byte at a time: most tokens are shorter than the sixteen bytes that
+    // finding letters and digits in 64-bit words reads.
+    static constexpr bool kEndsTokensInVectors = false;
 
     struct Vector {
         std::uint64_t low;

@@ -27,6 +27,7 @@ __m128i inRange(__m128i bytes) {
 struct Target {
     static constexpr ScanPath kPath = ScanPath::Sse2;
     static constexpr bool kReadsSpansWhole = true;
+    static constexpr bool kEndsTokensInVectors = true;
 
     using Vector = __m128i;
     static Vector load(const void* at) { return _mm_loadu_si128(static_cast<const __m128i*>(at)); }
