@@ -219,6 +219,10 @@ struct BitSetLayout {
     std::vector<FieldScan> scans;
     // Each flag's entry by its bit.
     std::array<FieldEntry, 64> flagAt{};
+    // For each byte of a value and each set of the flags in it, their short texts in the order of
+    // their bits as one padded run ("A|B|"), so that a label copies one run a byte, not one entry
+    // a flag; empty for a byte without flags set.
+    std::array<std::array<std::string_view, 256>, sizeof(U)> flagRuns{};
     std::string_view otherText;
     std::string_view noneText;
 
@@ -242,6 +246,16 @@ struct BitSetLayout {
             const FieldEntry entry{kFlagWord, EntryKind::Member, flag.name, value, {}, false};
             flagAt[bit] = entry;
             flagAt[bit].shortText = keptShortText(entry, true, true);
+        }
+        for (std::size_t byte = 0; byte < sizeof(U); ++byte) {
+            const auto inByte = static_cast<unsigned>((static_cast<std::uint64_t>(flagBits) >> (8 * byte)) & 0xffU);
+            for (unsigned set = inByte; set != 0; set = (set - 1) & inByte) {
+                std::string run;
+                for (unsigned bits = set; bits != 0; bits &= bits - 1) {
+                    run += flagAt[8 * byte + static_cast<std::size_t>(__builtin_ctz(bits))].shortText;
+                }
+                flagRuns[byte][set] = padded(run);
+            }
         }
         otherText = keptShortText({kOtherWord, EntryKind::Bits, {}, 0, {}, false}, true, false);
         noneText = keptShortText({kBitsWord, EntryKind::None, {}, 0, {}, false}, true, false);
@@ -335,11 +349,17 @@ struct BitSetLayout {
 const std::string_view kUnknownCodeText =
     keptShortText({kNameLabel, EntryKind::UnknownCode, {}, 0, {}, false}, false, false);
 
+// A run of the short texts of the flags set in one byte (BitSetLayout::flagRuns).
+struct FlagRun {
+    std::string_view shortText;
+};
+
 // Calls visit(entry) for each entry of the field view of `raw`, in order: the one reading of a value
 // by its fields, for the view that is kept and for the short view that is written at once. The
 // entry of the whole value's name, which a bit-set type's short view leaves out, comes last and
-// only `withWholeName`.
-template <typename E, typename Visit>
+// only `withWholeName`. With `flagRuns` (the short view), the flags set are visited as one
+// FlagRun a byte instead of one entry each.
+template <typename E, bool flagRuns = false, typename Visit>
 void visitFields(unsigned long long raw, Visit&& visit, bool withWholeName = true) {
     using U = UnsignedBits<E>;
     const auto bits = static_cast<U>(raw);
@@ -367,8 +387,17 @@ void visitFields(unsigned long long raw, Visit&& visit, bool withWholeName = tru
         const auto outside = static_cast<U>(bits & ~layout.masked);
         // The flags that are set, in the order of their bits (which is the order the members give
         // them in).
-        for (auto set = static_cast<std::uint64_t>(outside & layout.flagBits); set != 0; set &= set - 1) {
-            add(layout.flagAt[static_cast<std::size_t>(__builtin_ctzll(set))]);
+        if constexpr (flagRuns) {
+            for (auto set = static_cast<std::uint64_t>(outside & layout.flagBits); set != 0;) {
+                const auto byte = static_cast<std::size_t>(__builtin_ctzll(set)) / 8;
+                any = true;
+                visit(FlagRun{layout.flagRuns[byte][(set >> (8 * byte)) & 0xffU]});
+                set &= ~(std::uint64_t{0xff} << (8 * byte));
+            }
+        } else {
+            for (auto set = static_cast<std::uint64_t>(outside & layout.flagBits); set != 0; set &= set - 1) {
+                add(layout.flagAt[static_cast<std::size_t>(__builtin_ctzll(set))]);
+            }
         }
         const auto other = static_cast<U>(outside & ~layout.flagBits);
         if (other != 0) add({kOtherWord, EntryKind::Bits, {}, other, layout.otherText, true});
@@ -489,6 +518,7 @@ public:
             *at_++ = '|';
         }
     }
+    [[gnu::always_inline]] void addEntry(FlagRun run) { addPadded(run.shortText); }
     [[gnu::always_inline]] void addPadded(std::string_view text) {
         if (text.size() > kPadding) {
             std::memcpy(at_, text.data(), text.size());
@@ -565,8 +595,8 @@ char* writeShortView(char* to, std::size_t type, unsigned long long bits) {
         }
         // A code type's view is its one entry: the member's name, which is what it is called, or
         // its number.
-        visitFields<E>(
-            bits, [&](const FieldEntry& entry) __attribute__((always_inline)) { text.addEntry(entry); }, false);
+        visitFields<E, true>(
+            bits, [&](const auto& entry) __attribute__((always_inline)) { text.addEntry(entry); }, false);
     });
     return text.finish();
 }
