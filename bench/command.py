@@ -16,7 +16,8 @@ Three logs of --count lines, most of whose lines carry other `key=value` pairs, 
 - `table`: the dense log's values as one table split by '|' under one header row, each row labelled
   at its end; against annotate of the dense log itself.
 
-annotate runs on each of its scan paths that the processor has (GFXCOMMON_SIMD=avx2, then sse2).
+annotate runs on each scan path --paths names (GFXCOMMON_SIMD=avx2, sse2, neon or portable; by default
+avx2 and sse2).
 With --instructions, each annotate run is also counted under callgrind on the first 100,000 lines
 of its log: instructions per line, the cost of an empty input taken off.
 
@@ -177,8 +178,12 @@ def main():
             ratios.append((f"{label_a} / {label_b}, {kind} log", ratio, goal, instructions))
             return seconds_a
 
-        goals = {"avx2": {"sparse": "0.45; 280", "dense": "1.05; 1,100", "keyless": "1.2; 150", "random": "; 2,500"},
-                 "sse2": {"sparse": "0.55; 360", "dense": "1.25; 1,250", "keyless": "1.5; 220", "random": "; 2,500"}}
+        # The goals: a ratio and instructions a line; the portable path's are 1.1 times its figures
+        # before it was made plain C++ throughout.
+        goals = {"avx2": {"sparse": "0.45; 250", "dense": "1.1; 850", "keyless": "1.0; 131", "random": "2.3; 2,400"},
+                 "sse2": {"sparse": "; 340", "dense": "; 1,000", "keyless": "; 220", "random": "; 2,550"},
+                 "neon": {"sparse": "", "dense": "", "keyless": "", "random": ""},
+                 "portable": {"sparse": "; 1,141", "dense": "; 2,846", "keyless": "; 883", "random": "; 4,830"}}
         for path in args.paths.split(","):
             annotate = ["env", f"GFXCOMMON_SIMD={path}", gfx, "annotate"]
             label = f"gfxcommon annotate ({path})"

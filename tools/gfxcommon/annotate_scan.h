@@ -1,7 +1,7 @@
 // The scan of `gfxcommon annotate`, written once over a target's block operations (simd/*.h): the
 // key before a separator, a value's token, the spans seen before, and the scan of a line into the
 // command's output. simd.cpp compiles it for each target the build has, and chooses among them;
-// nothing else includes it but keyset.cpp, for the portable lookups of the cold readers.
+// annotate.cpp reads its table of a value's ends when it decides a plain span.
 //
 // A target is a struct of static functions on its 16-byte Vector (load, store, both, andNot,
 // exclusive, swapHalves, firstBytes, low, high, equalBytes, allOnes, lowered, notLettersOrDigits),

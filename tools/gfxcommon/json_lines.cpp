@@ -61,7 +61,7 @@ private:
     // The first byte from `at` that stops a string's plain run (its closing quote, an escape, or a
     // control character, which no JSON string holds as it is), or end_.
     std::size_t stringStop(std::size_t at) const {
-        return at >= end_ ? end_ : at + jsonStringStop(annotator_.path(), line_.data() + at, end_ - at);
+        return at >= end_ ? end_ : at + stringStop_(line_.data() + at, end_ - at);
     }
 
     bool literal(std::size_t& at, std::string_view word) const {
@@ -218,7 +218,7 @@ private:
     // [valueStart, valueEnd), when the key is known and the value or an element of it is a value,
     // and the sibling is not there already.
     void label(std::size_t keyStart, std::size_t keyEnd, std::size_t valueStart, std::size_t valueEnd) {
-        const KeySet::Entry* const key = annotator_.keys_->keyNamedBefore(line_, keyEnd - 1);
+        const KeySet::Entry* const key = annotator_.keys_->keyNamedBefore(annotator_.path(), line_, keyEnd - 1);
         if (key == nullptr || !key->type) return;
         const std::string_view name = line_.substr(keyStart + 1, keyEnd - keyStart - 2);
         // Annotated already: the next member is the sibling.
@@ -287,6 +287,7 @@ private:
     Annotator& annotator_;
     std::string_view line_;
     std::size_t end_;
+    JsonStringStop stringStop_ = jsonStringStopOn(annotator_.path());
     bool labelling_ = true;
 };
 

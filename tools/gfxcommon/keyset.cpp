@@ -6,9 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "annotate_scan.h"
 #include "chars.h"
-#include "simd/portable.h"
 #include "types.h"
 #include "values.h"
 
@@ -425,10 +423,6 @@ const KeySet::Entry* KeySet::phraseEndingAt(std::string_view line, std::size_t e
         buffer[kMaxKeyLength - 1 - length++] = kStop;
         hash = mix(hash, kStop);
     }
-}
-
-const KeySet::Entry* KeySet::keyNamedBefore(std::string_view line, std::size_t end) const {
-    return keyNamedBefore<simd::portable::Target>(line, end);
 }
 
 bool KeySet::mayEndKeyAfterMarks(std::string_view line, std::size_t separator) const {

@@ -17,6 +17,7 @@
 #include <korvane/hardware/graphics/common/1.0/parse.h>
 
 #include "chars.h"
+#include "simd.h"
 #include "simd/blocks.h"
 
 namespace gfxcommon {
@@ -185,8 +186,8 @@ private:
     // phrases that end with its word).
     template <typename Target>
     const Entry* keyNamedBefore(std::string_view line, std::size_t end) const;
-    // The same with the portable code, for the readers of JSON members and table headers.
-    const Entry* keyNamedBefore(std::string_view line, std::size_t end) const;
+    // The same on a path, for the readers of JSON members and table headers (simd.cpp).
+    const Entry* keyNamedBefore(ScanPath path, std::string_view line, std::size_t end) const;
     // Whether a phrase may end with the word that starts at `start`: a blank before it, after a byte
     // that ends a word of some phrase.
     bool mayEndPhrase(std::string_view line, std::size_t start) const {

@@ -134,8 +134,8 @@ std::size_t countNewlines(ScanPath path, const char* data, std::size_t size) {
     return onTarget(path, [&](auto target) { return decltype(target)::count(data, size, '\n'); });
 }
 
-std::size_t jsonStringStop(ScanPath path, const char* data, std::size_t size) {
-    return onTarget(path, [&](auto target) { return decltype(target)::stringStop(data, size); });
+JsonStringStop jsonStringStopOn(ScanPath path) {
+    return onTarget(path, [](auto target) -> JsonStringStop { return &decltype(target)::stringStop; });
 }
 
 // The annotator's entries to its targets' code.
@@ -152,6 +152,10 @@ void Annotator::annotate(Output& out, std::string_view line) {
 
 bool Annotator::valueAt(std::string_view line, std::size_t separator, Candidate& candidate) {
     return onTarget(path_, [&](auto target) { return spanValueAt<decltype(target)>(line, separator, candidate); });
+}
+
+const KeySet::Entry* KeySet::keyNamedBefore(ScanPath path, std::string_view line, std::size_t end) const {
+    return onTarget(path, [&](auto target) { return keyNamedBefore<decltype(target)>(line, end); });
 }
 
 void Annotator::classify(std::string_view text, std::size_t from, std::size_t blocks, std::uint64_t* masks) const {

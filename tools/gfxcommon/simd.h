@@ -42,9 +42,11 @@ std::string scanPathRefusal();
 // How many of the `size` bytes at `data` are '\n', on the path.
 std::size_t countNewlines(ScanPath path, const char* data, std::size_t size);
 
-// The offset of the first of the `size` bytes at `data` that ends a JSON string's plain run (a
-// quote, a backslash or a control character), or `size`, on the path.
-std::size_t jsonStringStop(ScanPath path, const char* data, std::size_t size);
+// The function that finds, on the path, the first of the `size` bytes at `data` that ends a JSON
+// string's plain run (a quote, a backslash or a control character), or gives `size`: chosen once
+// for a line, called for each of its strings.
+using JsonStringStop = std::size_t (*)(const char* data, std::size_t size);
+JsonStringStop jsonStringStopOn(ScanPath path);
 
 }  // namespace gfxcommon
 

@@ -359,7 +359,7 @@ std::size_t Annotator::tableAt(std::string_view text, std::size_t at) {
         Table::Column& column = table->columns[i];
         const std::string_view name = column.name;
         if (name.empty() || !std::all_of(name.begin(), name.end(), isWordByte)) return kNoValue;
-        const KeySet::Entry* const key = keys_->keyNamedBefore(name, name.size());
+        const KeySet::Entry* const key = keys_->keyNamedBefore(path_, name, name.size());
         if (key != nullptr && key->type) {
             column.key = key;
             ++known;
