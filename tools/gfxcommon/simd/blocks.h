@@ -44,6 +44,28 @@ inline const unsigned char* firstBytesMask(unsigned count) {
     return kOnesThenZeros.data() + kVectorBytes - count;
 }
 
+// Whether a byte ends a JSON string's plain run: its closing quote, an escape, or a control
+// character, which no JSON string holds as it is.
+constexpr bool stopsJsonString(char c) {
+    return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+}
+
+// The first byte from `at` of the `size` at `data` that stopsJsonString, or `size`: a target's
+// scan of a string's last bytes, fewer than it reads at once.
+inline std::size_t stringStopFrom(const char* data, std::size_t at, std::size_t size) {
+    while (at < size && !stopsJsonString(data[at])) ++at;
+    return at;
+}
+
+// What a target whose code needs no attribute of its own runs its code with.
+struct CompiledAsIs {
+    // Runs `code`, compiled for this target.
+    template <typename Code>
+    static void compiled(Code&& code) {
+        code();
+    }
+};
+
 // Calls separators(data) for each of `blocks` blocks of 64 bytes from `from`, into `masks`. A block
 // at the start or the end of the text is copied into one padded with NULs (no separator, and no
 // byte before one), so that no load reads outside the text: every target reads the byte before

@@ -15,7 +15,7 @@
 
 namespace gfxcommon::simd::neon {
 
-struct Target {
+struct Target : CompiledAsIs {
     static constexpr ScanPath kPath = ScanPath::Neon;
     static constexpr bool kReadsSpansWhole = true;
     static constexpr bool kEndsTokensInVectors = true;
@@ -110,13 +110,7 @@ struct Target {
             const unsigned mask = bits(stops);
             if (mask != 0) return at + static_cast<std::size_t>(__builtin_ctz(mask));
         }
-        while (at < size && data[at] != '"' && data[at] != '\\' && static_cast<unsigned char>(data[at]) >= 0x20) ++at;
-        return at;
-    }
-
-    template <typename Code>
-    static void compiled(Code&& code) {
-        code();
+        return stringStopFrom(data, at, size);
     }
 };
 

@@ -63,7 +63,7 @@ struct Separators {
 };
 inline constexpr Separators kSeparators{};
 
-struct Target {
+struct Target : CompiledAsIs {
     static constexpr ScanPath kPath = ScanPath::Portable;
     static constexpr bool kReadsSpansWhole = false;
     // A token's end is found a byte at a time: most tokens are shorter than the sixteen bytes that
@@ -156,14 +156,7 @@ struct Target {
             const std::uint64_t stops = words::equalTo(word, '"') | words::equalTo(word, '\\') | control;
             if (stops != 0) return at + static_cast<std::size_t>(__builtin_ctzll(stops)) / 8;
         }
-        while (at < size && data[at] != '"' && data[at] != '\\' && static_cast<unsigned char>(data[at]) >= 0x20) ++at;
-        return at;
-    }
-
-    // Runs `code`, compiled for this target.
-    template <typename Code>
-    static void compiled(Code&& code) {
-        code();
+        return stringStopFrom(data, at, size);
     }
 };
 

@@ -24,7 +24,7 @@ __m128i inRange(__m128i bytes) {
                           _mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(0x80 - first))));
 }
 
-struct Target {
+struct Target : CompiledAsIs {
     static constexpr ScanPath kPath = ScanPath::Sse2;
     static constexpr bool kReadsSpansWhole = true;
     static constexpr bool kEndsTokensInVectors = true;
@@ -116,13 +116,7 @@ struct Target {
             const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
             if (mask != 0) return at + static_cast<std::size_t>(__builtin_ctz(mask));
         }
-        while (at < size && data[at] != '"' && data[at] != '\\' && static_cast<unsigned char>(data[at]) >= 0x20) ++at;
-        return at;
-    }
-
-    template <typename Code>
-    static void compiled(Code&& code) {
-        code();
+        return stringStopFrom(data, at, size);
     }
 };
 
