@@ -50,21 +50,21 @@ template <typename E>
 #define KORVANE_GFX_V1_0_NAME_CASE(name, value) \
     case static_cast<U>(E::name):               \
         return std::string(#name, sizeof(#name) - 1);
-#define KORVANE_GFX_V1_0_SINGLE_VALUE_Codes(Enum, LIST)                                                    \
-    template <>                                                                                            \
-    std::string singleValueString<Enum>(Enum value) {                                                      \
-        using E = Enum;                                                                                    \
-        using U = UnsignedBits<E>;                                                                         \
+#define KORVANE_GFX_V1_0_SINGLE_VALUE_Codes(Enum, LIST)                                                        \
+    template <>                                                                                                \
+    std::string singleValueString<Enum>(Enum value) {                                                          \
+        using E = Enum;                                                                                        \
+        using U = UnsignedBits<E>;                                                                             \
         if constexpr (internal::kTable<EnumInfo<E>>.largest < internal::CompiledTable<EnumInfo<E>>::kDirect) { \
-            return internal::withSingleValueText<EnumInfo<E>>(value, kNewNameString, kNewHexString);         \
-        }                                                                                                  \
-        const auto bits = static_cast<U>(value);                                                           \
-        if (bits < internal::CompiledTable<EnumInfo<E>>::kDirect) return tableSingleValueString(value);      \
-        switch (bits) {                                                                                    \
-            LIST(KORVANE_GFX_V1_0_NAME_CASE)                                                               \
-            default:                                                                                       \
-                return details::toHexString(bits, true);                                                   \
-        }                                                                                                  \
+            return internal::withSingleValueText<EnumInfo<E>>(value, kNewNameString, kNewHexString);           \
+        }                                                                                                      \
+        const auto bits = static_cast<U>(value);                                                               \
+        if (bits < internal::CompiledTable<EnumInfo<E>>::kDirect) return tableSingleValueString(value);        \
+        switch (bits) {                                                                                        \
+            LIST(KORVANE_GFX_V1_0_NAME_CASE)                                                                   \
+            default:                                                                                           \
+                return details::toHexString(bits, true);                                                       \
+        }                                                                                                      \
     }
 #define KORVANE_GFX_V1_0_SINGLE_VALUE_BitSet(Enum, LIST)
 #define KORVANE_GFX_V1_0_SINGLE_VALUE(Enum, LIST, KIND) KORVANE_GFX_V1_0_SINGLE_VALUE_##KIND(Enum, LIST)
@@ -86,7 +86,7 @@ KORVANE_GFX_V1_0_TYPES(KORVANE_GFX_V1_0_SINGLE_VALUE)
     }                                                                               \
     template <>                                                                     \
     std::string toString<Enum>(Bits bits) {                                         \
-        return internal::withFlagSetText<EnumInfo<Enum>>(bits, kNewString);           \
+        return internal::withFlagSetText<EnumInfo<Enum>>(bits, kNewString);         \
     }
 
 KORVANE_GFX_V1_0_DEFINE_TO_STRING(PixelFormat, int)

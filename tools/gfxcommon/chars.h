@@ -4,6 +4,7 @@
 #ifndef KORVANE_GRAPHICS_COMMON_TOOLS_GFXCOMMON_CHARS_H
 #define KORVANE_GRAPHICS_COMMON_TOOLS_GFXCOMMON_CHARS_H
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -41,7 +42,7 @@ constexpr bool isHexDigit(char c) {
 struct HexDigitPairs {
     char of[512]{};
     constexpr HexDigitPairs() {
-        for (unsigned byte = 0; byte < 256; ++byte) {
+        for (std::size_t byte = 0; byte < 256; ++byte) {
             of[2 * byte] = kHexDigits[byte >> 4];
             of[2 * byte + 1] = kHexDigits[byte & 15U];
         }

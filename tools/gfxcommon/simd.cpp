@@ -155,7 +155,7 @@ bool Annotator::valueAt(std::string_view line, std::size_t separator, Candidate&
 }
 
 const KeySet::Entry* KeySet::keyNamedBefore(ScanPath path, std::string_view line, std::size_t end) const {
-    return onTarget(path, [&](auto target) { return keyNamedBefore<decltype(target)>(line, end); });
+    return onTarget(path, [&](auto target) { return this->keyNamedBefore<decltype(target)>(line, end); });
 }
 
 void Annotator::classify(std::string_view text, std::size_t from, std::size_t blocks, std::uint64_t* masks) const {

@@ -87,6 +87,18 @@ template <typename Separators>
     }
 }
 
+// A target's classification when its separators<afterDigits>(data) can leave out, where no key in
+// force ends in a digit, the separators that follow one (the numbers of a time stamp, "12:00:00").
+template <typename Target>
+inline void classifyLeavingOutDigits(std::string_view text, std::size_t from, std::size_t blocks, std::uint64_t* masks,
+                                     const SeparatorFilter& filter) {
+    if (filter.keysEndInDigits) {
+        classifyBlocks(text, from, blocks, masks, Target::template separators<true>);
+    } else {
+        classifyBlocks(text, from, blocks, masks, Target::template separators<false>);
+    }
+}
+
 }  // namespace gfxcommon::simd
 
 #endif  // KORVANE_GRAPHICS_COMMON_TOOLS_GFXCOMMON_SIMD_BLOCKS_H

@@ -72,11 +72,7 @@ struct Target : CompiledAsIs {
     }
     static void classify(std::string_view text, std::size_t from, std::size_t blocks, std::uint64_t* masks,
                          const SeparatorFilter& filter) {
-        if (filter.keysEndInDigits) {
-            classifyBlocks(text, from, blocks, masks, separators<true>);
-        } else {
-            classifyBlocks(text, from, blocks, masks, separators<false>);
-        }
+        classifyLeavingOutDigits<Target>(text, from, blocks, masks, filter);
     }
 
     // Each byte lane counts the matches it sees (a compare gives 0xff, minus one, for each), and

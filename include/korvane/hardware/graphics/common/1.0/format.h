@@ -70,9 +70,9 @@ struct SingleValueFormatter : StdTextOrBits<Bits<E>> {
 }  // namespace korvane::hardware::graphics::common::V1_0::internal
 
 // One specialisation per type of the package's one list of types.
-#define KORVANE_GFX_V1_0_STD_FORMATTER(Enum, LIST, KIND)                           \
-    template <>                                                                    \
-    struct std::formatter<korvane::hardware::graphics::common::V1_0::Enum, char>   \
+#define KORVANE_GFX_V1_0_STD_FORMATTER(Enum, LIST, KIND)                             \
+    template <>                                                                      \
+    struct std::formatter<korvane::hardware::graphics::common::V1_0::Enum, char>     \
         : korvane::hardware::graphics::common::V1_0::internal::SingleValueFormatter< \
               korvane::hardware::graphics::common::V1_0::Enum> {};
 KORVANE_GFX_V1_0_TYPES(KORVANE_GFX_V1_0_STD_FORMATTER)

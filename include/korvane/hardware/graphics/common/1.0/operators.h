@@ -33,17 +33,17 @@ constexpr auto bitsOf(Bits<E> value) {
 }  // namespace internal
 
 // Each operator takes two members, or a member and a bit set on either side.
-#define KORVANE_GFX_V1_0_BITWISE_OPERATOR(op)                                   \
-    template <typename E>                                                       \
-    constexpr internal::IfPackageEnum<E> operator op(E a, E b) {                  \
+#define KORVANE_GFX_V1_0_BITWISE_OPERATOR(op)                                       \
+    template <typename E>                                                           \
+    constexpr internal::IfPackageEnum<E> operator op(E a, E b) {                    \
         return static_cast<Bits<E>>(internal::bitsOf(a) op internal::bitsOf(b));    \
-    }                                                                           \
-    template <typename E>                                                       \
-    constexpr internal::IfPackageEnum<E> operator op(Bits<E> a, E b) {            \
+    }                                                                               \
+    template <typename E>                                                           \
+    constexpr internal::IfPackageEnum<E> operator op(Bits<E> a, E b) {              \
         return static_cast<Bits<E>>(internal::bitsOf<E>(a) op internal::bitsOf(b)); \
-    }                                                                           \
-    template <typename E>                                                       \
-    constexpr internal::IfPackageEnum<E> operator op(E a, Bits<E> b) {            \
+    }                                                                               \
+    template <typename E>                                                           \
+    constexpr internal::IfPackageEnum<E> operator op(E a, Bits<E> b) {              \
         return static_cast<Bits<E>>(internal::bitsOf(a) op internal::bitsOf<E>(b)); \
     }
 

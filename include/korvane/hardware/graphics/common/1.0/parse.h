@@ -406,9 +406,12 @@ template <typename E>
             codes[field] = value;
             codePieces[field] = piece;
         } else if (codes[field] != value && twoCodes.error == ParseError::None) {
-            twoCodes = {
-                static_cast<U>(codes[field] | value),      ParseError::TwoCodesOfOneField, piece, 0, codePieces[field],
-                internal::FieldMasks<E>::fields[field].label};
+            twoCodes = {static_cast<U>(codes[field] | value),
+                        ParseError::TwoCodesOfOneField,
+                        piece,
+                        0,
+                        codePieces[field],
+                        internal::FieldMasks<E>::fields[field].label};
         }
     };
     for (;;) {
@@ -422,7 +425,8 @@ template <typename E>
         } else if (const auto number = parseNumber<E>(piece)) {
             bits = static_cast<U>(bits | number.bits);
             if constexpr (valueKind<E>() == ValueKind::Codes) code(0, number.bits, piece);
-        } else if (const std::size_t qualified = internal::memberIndexNamedQualified<E>(piece); qualified < all.size()) {
+        } else if (const std::size_t qualified = internal::memberIndexNamedQualified<E>(piece);
+                   qualified < all.size()) {
             bits = static_cast<U>(bits | static_cast<U>(all[qualified].value));
             code(internal::fieldOfCode<E>(all[qualified].name), static_cast<U>(all[qualified].value), piece);
         } else if (const auto field = internal::readFieldViewPiece<E>(piece);
