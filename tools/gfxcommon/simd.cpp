@@ -115,7 +115,7 @@ std::string scanPathRefusal() {
         if (scanPathName(path) == forced) return {};
     }
     return "GFXCOMMON_SIMD=" + shown(forced) + " names no scan path; it takes " + scanPathChoices() +
-           " (a path the processor lacks gives way to the best it has)";
+           " (a path the build or the processor lacks gives way to the best it has)";
 }
 
 ScanPath scanPath() {
