@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,39 @@ TEST(ScanPaths, ARunTakesTheForcedPathOrTheBestThereIs) {
         }
     }
     EXPECT_EQ(gfxcommon::scanPathName(gfxcommon::scanPath()), gfxcommon::scanPathName(expected));
+}
+
+// Line ends are counted and a JSON string's run is ended a vector or a word at a time, with byte
+// lanes that must be summed before they wrap: every path gives what a byte at a time gives, at every
+// length and offset, in text of no line end and of nothing else.
+TEST(ScanPaths, EveryPathCountsLineEndsAndEndsStringsAsBytesDo) {
+    std::string text;
+    for (std::size_t i = 0; i < 3000; ++i) text += "ab\"\ncd\x01\x80\\efgh"[i * 7 % 13];
+    const std::string lineEnds(20000, '\n');
+    const std::string none(20000, 'x');
+    for (const ScanPath path : gfxcommon::kScanPaths) {
+        if (!gfxcommon::canScanWith(path)) continue;
+        const gfxcommon::JsonStringStop stringStop = gfxcommon::jsonStringStopOn(path);
+        for (const std::string* sample : std::initializer_list<const std::string*>{&text, &lineEnds, &none}) {
+            for (std::size_t from = 0; from < 40; ++from) {
+                for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{15}, std::size_t{16},
+                                               std::size_t{17}, std::size_t{63}, std::size_t{64}, std::size_t{129},
+                                               std::size_t{255}, std::size_t{2048}, sample->size() - from}) {
+                    const char* const data = sample->data() + from;
+                    const auto expected = static_cast<std::size_t>(std::count(data, data + size, '\n'));
+                    EXPECT_EQ(gfxcommon::countNewlines(path, data, size), expected)
+                        << gfxcommon::scanPathName(path) << " " << from << " " << size;
+                    std::size_t stop = 0;
+                    while (stop < size && data[stop] != '"' && data[stop] != '\\' &&
+                           static_cast<unsigned char>(data[stop]) >= 0x20) {
+                        ++stop;
+                    }
+                    EXPECT_EQ(stringStop(data, size), stop)
+                        << gfxcommon::scanPathName(path) << " " << from << " " << size;
+                }
+            }
+        }
+    }
 }
 
 // What the command writes for `text` on `path`, read back from the file it wrote.

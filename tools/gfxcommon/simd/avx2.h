@@ -9,6 +9,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -52,6 +53,34 @@ struct Target : sse2::Target {
         classifyBlocks(text, from, blocks, masks, [&](const char* data) GFXCOMMON_TARGET_AVX2 {
             return std::uint64_t{candidates(data, lowTable)} | std::uint64_t{candidates(data + 32, lowTable)} << 32;
         });
+    }
+
+    // How many of the `size` bytes at `data` are `byte`, 128 a round: each byte lane counts the
+    // matches it sees (a compare gives 0xff, minus one, for each), and the lanes are summed before
+    // any can wrap; SSE2 takes the last bytes.
+    GFXCOMMON_TARGET_AVX2 static std::size_t count(const char* data, std::size_t size, char byte) {
+        const __m256i wanted = _mm256_set1_epi8(byte);
+        const auto hits = [&](std::size_t offset) GFXCOMMON_TARGET_AVX2 {
+            return _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + offset)), wanted);
+        };
+        std::size_t found = 0;
+        std::size_t at = 0;
+        while (at + 128 <= size) {
+            // Four hits a round at most, for at most 63 rounds: at most 252 in a lane.
+            __m256i lanes = _mm256_setzero_si256();
+            const std::size_t stop = std::min(size - 127, at + std::size_t{63} * 128);
+            for (; at < stop; at += 128) {
+                const __m256i round = _mm256_add_epi8(_mm256_add_epi8(hits(at), hits(at + 32)),
+                                                      _mm256_add_epi8(hits(at + 64), hits(at + 96)));
+                lanes = _mm256_sub_epi8(lanes, round);
+            }
+            const __m256i sums = _mm256_sad_epu8(lanes, _mm256_setzero_si256());
+            found += static_cast<std::size_t>(_mm256_extract_epi64(sums, 0)) +
+                     static_cast<std::size_t>(_mm256_extract_epi64(sums, 1)) +
+                     static_cast<std::size_t>(_mm256_extract_epi64(sums, 2)) +
+                     static_cast<std::size_t>(_mm256_extract_epi64(sums, 3));
+        }
+        return found + sse2::Target::count(data + at, size - at, byte);
     }
 
     // Runs `code` (which must be inlined: an always_inline lambda) compiled for AVX2.

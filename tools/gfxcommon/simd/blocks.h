@@ -73,18 +73,20 @@ struct CompiledAsIs {
 template <typename Separators>
 [[gnu::always_inline]] inline void classifyBlocks(std::string_view text, std::size_t from, std::size_t blocks,
                                                   std::uint64_t* masks, Separators&& separators) {
-    for (std::size_t block = 0; block < blocks; ++block, from += kScanBlock) {
-        const char* data = text.data() + from;
+    const auto paddedBlock = [&](std::size_t at) {
         char padded[1 + kScanBlock];
-        if (from == 0 || text.size() - from < kScanBlock) {
-            const std::size_t size = std::min<std::size_t>(kScanBlock, text.size() - from);
-            padded[0] = from == 0 ? '\0' : text[from - 1];
-            std::memcpy(padded + 1, data, size);
-            std::memset(padded + 1 + size, 0, kScanBlock - size);
-            data = padded + 1;
-        }
-        masks[block] = separators(data);
-    }
+        const std::size_t size = std::min<std::size_t>(kScanBlock, text.size() - at);
+        padded[0] = at == 0 ? '\0' : text[at - 1];
+        std::memcpy(padded + 1, text.data() + at, size);
+        std::memset(padded + 1 + size, 0, kScanBlock - size);
+        return separators(padded + 1);
+    };
+    std::size_t block = 0;
+    if (from == 0 && blocks > 0) masks[block++] = paddedBlock(0);
+    // The blocks that lie whole in the text, each with a byte before it, read where they are.
+    const std::size_t whole = std::min(blocks, (text.size() - from) / kScanBlock);
+    for (; block < whole; ++block) masks[block] = separators(text.data() + from + block * kScanBlock);
+    for (; block < blocks; ++block) masks[block] = paddedBlock(from + block * kScanBlock);
 }
 
 // A target's classification when its separators<afterDigits>(data) can leave out, where no key in
