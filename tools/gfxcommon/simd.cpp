@@ -1,6 +1,6 @@
 // The choice of a scan path and the switch that runs a target's code: the one place that knows
 // which targets a build has. A new target adds its header under simd/, its ScanPath, and one case
-// here; the scan itself (annotate_scan.h) does not change.
+// in onTarget here; the scan itself (annotate_scan.h) does not change.
 
 #include "simd.h"
 
@@ -30,21 +30,8 @@ namespace gfxcommon {
 
 namespace {
 
-// Whether this build holds the path's code.
-constexpr bool builtWith(ScanPath path) {
-    switch (path) {
-        case ScanPath::Avx2:
-        case ScanPath::Sse2:
-            return GFXCOMMON_HAS_X86_TARGETS != 0;
-        case ScanPath::Neon:
-            return GFXCOMMON_HAS_NEON_TARGET != 0;
-        case ScanPath::Portable:
-            return true;
-    }
-    return false;
-}
-
-// Calls run(Target{}) with the target of `path`, which this build must hold.
+// Calls run(Target{}) with the target of `path`, or of the portable path
+// when this build holds no code of its own for `path`.
 template <typename Run>
 [[gnu::always_inline]] inline decltype(auto) onTarget(ScanPath path, Run&& run) {
     switch (path) {
@@ -61,6 +48,11 @@ template <typename Run>
         default:
             return run(simd::portable::Target{});
     }
+}
+
+// Whether this build holds the path's code: onTarget gives it its own target.
+bool builtWith(ScanPath path) {
+    return onTarget(path, [](auto target) { return decltype(target)::kPath; }) == path;
 }
 
 ScanPath bestScanPath() {
