@@ -24,6 +24,7 @@ void Annotator::decidePlainSpan(SeenSpan& seen, std::uint64_t wordLow, std::uint
     // The token, then the two bytes after it, which must end the value; a separator that splits a
     // table's cells (the byte before the token) is read whole, as a header may be there.
     const char separator = *(value.data() - 1);  // `value` starts just after it
+    seen.mayBeAnnotated = value.substr(value.size() - 2) == kAnnotationStart.substr(0, 2);
     if (!scan::kPlainValueEnds.has(value.data() + value.size() - 2) || splitsCells(separator)) {
         seen.type = kReadWhole;
         return;

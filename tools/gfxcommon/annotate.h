@@ -300,6 +300,9 @@ private:
         // blank before it is read further (kNoValueEndsPhrase: and it holds no value).
         std::size_t type = kNoValue;
         unsigned long long bits = 0;
+        // Whether the two bytes after the token are the " [" an annotation starts with: only then
+        // is the rest of the line compared with one.
+        bool mayBeAnnotated = false;
         PaddedText text;
     };
     // 512 slots (two ways of 256): enough for the spans a log repeats, and few enough that an

@@ -256,7 +256,7 @@ template <typename Target>
             candidate.bits = seen.bits;
             candidate.text = seen.text.view();
             if (candidate.text.empty()) candidate.text = annotationOf(seen, !fresh);
-            candidate.annotated = annotatedAt(line, end);
+            candidate.annotated = seen.mayBeAnnotated && annotatedAt(line, end);
             return true;
         }
     }
