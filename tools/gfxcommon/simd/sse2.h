@@ -15,13 +15,28 @@
 
 namespace gfxcommon::simd::sse2 {
 
+// Every byte value in each of 16 lanes (sse2.cpp). A loop's constant vectors are loaded from it,
+// where the compiler, which cannot see into it, folds the load into the instruction that uses it:
+// a _mm_set1_epi8 it can see it makes from a general register when AVX2 is on, in three
+// instructions, each time a loop uses it.
+struct alignas(16) Splat {
+    unsigned char lanes[16];
+};
+struct Splats {
+    Splat of[256];
+};
+extern const Splats kSplats;
+inline __m128i splat(char byte) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(kSplats.of[static_cast<unsigned char>(byte)].lanes));
+}
+
 // The bytes from `first` to `first + count - 1`, as all ones: one signed compare, after an add that
 // moves `first` to -128 (the bytes outside the range wrap out of it).
 template <char first, int count>
 __m128i inRange(__m128i bytes) {
     static_assert(count > 0 && count < 128);
-    return _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(-128 + count)),
-                          _mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(0x80 - first))));
+    return _mm_cmpgt_epi8(splat(static_cast<char>(-128 + count)),
+                          _mm_add_epi8(bytes, splat(static_cast<char>(0x80 - first))));
 }
 
 struct Target : CompiledAsIs {
@@ -44,7 +59,7 @@ struct Target : CompiledAsIs {
     }
     static Vector equalBytes(Vector a, Vector b) { return _mm_cmpeq_epi8(a, b); }
     static bool allOnes(Vector bytes) { return _mm_movemask_epi8(bytes) == 0xffff; }
-    static Vector lowered(Vector bytes) { return _mm_or_si128(bytes, _mm_set1_epi8(0x20)); }
+    static Vector lowered(Vector bytes) { return _mm_or_si128(bytes, splat(0x20)); }
 
     static unsigned notLettersOrDigits(Vector bytes) {
         const __m128i lettersOrDigits = _mm_or_si128(inRange<'a', 26>(lowered(bytes)), inRange<'0', 10>(bytes));
