@@ -187,6 +187,14 @@ template <typename Target>
                                                           Candidate& candidate) {
     using Vector = typename Target::Vector;
     constexpr std::size_t kVector = simd::kVectorBytes;
+    // The reading of any value, into a candidate of its own: the caller's, whose address then
+    // goes nowhere, can stay in registers.
+    const auto readWhole = [&]() __attribute__((always_inline)) {
+        Candidate read{};
+        if (!readValue<Target>(line, separator, read)) return false;
+        candidate = read;
+        return true;
+    };
     // A plain span (see SeenSpan) is read from the sixteen bytes before its separator and the 32
     // from it, all within the line.
     if (Target::kReadsSpansWhole && separator >= kVector && separator + 2 * kVector <= line.size()) {
@@ -246,7 +254,7 @@ template <typename Target>
                 // A word that may end a phrase (cpu usage) is read with the words before it.
                 if (type == kNoValue) return false;
                 if (type == kReadWhole || keys_->mayEndPhrase(line, separator - kVector + wordStart)) {
-                    return readValue<Target>(line, separator, candidate);
+                    return readWhole();
                 }
                 if (type == kNoValueEndsPhrase) return false;
                 type &= ~kEndsPhrase;
@@ -260,7 +268,7 @@ template <typename Target>
             return true;
         }
     }
-    return readValue<Target>(line, separator, candidate);
+    return readWhole();
 }
 
 template <typename Target>
