@@ -289,8 +289,9 @@ private:
     // and which, depends on its bytes alone (but for a word that ends a phrase, read with the words
     // before it when a blank stands before it), so a log's repeated `key=value` costs one hash and
     // one compare, and one that names no value is refused at the same cost. Only the paths with
-    // vector code read spans whole.
-    struct SeenSpan {
+    // vector code read spans whole. Aligned to a cache line, which makes it 128 bytes: a slot is
+    // found with one shift, and read from two lines.
+    struct alignas(64) SeenSpan {
         // The word at the end of one block and the separator and token at the start of two more,
         // the rest zero.
         alignas(16) std::array<unsigned char, 48> bytes{};
