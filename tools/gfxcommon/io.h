@@ -64,7 +64,7 @@ public:
     // write(), for bytes that have at least `readable` bytes readable from `data`: a short run is
     // copied in fixed moves of kMove bytes, without a call.
     [[gnu::always_inline]] void write(const char* data, std::size_t size, std::size_t readable) {
-        if (used_ <= fastLimit_) {
+        if (used_ < fastLimit_) {
             char* const to = block_.get() + used_;
             if (size <= 2 * kMove && readable >= 2 * kMove) {
                 std::memcpy(to, data, kMove);
@@ -97,9 +97,10 @@ private:
     static constexpr std::size_t kMove = kReadablePast / 2;
     static_assert(2 * kMove == kReadablePast, "an annotation goes out in two moves");
     static constexpr std::size_t kLongestMove = 4 * kMove;
-    // The most bytes in the block at which a fixed move still fits.
+    // Fewer bytes than this in the block, and a fixed move still fits.
     static constexpr std::size_t kFastLimit = kBlock - kLongestMove;
-    // kFastLimit, or 0 while buffer_ may hold text.
+    // kFastLimit, or 0 while buffer_ may hold text, which goes out after the block: no fixed move
+    // then, not even into an empty block.
     std::size_t fastLimit_ = kFastLimit;
     int fd_;
     std::string name_;
