@@ -59,7 +59,10 @@ ScanPath bestScanPath() {
     static const ScanPath best = [] {
 #if GFXCOMMON_HAS_X86_TARGETS
         __builtin_cpu_init();
-        if (__builtin_cpu_supports("avx2")) return ScanPath::Avx2;
+        // The AVX2 target is compiled with BMI1 and BMI2 too, which every AVX2 processor has.
+        const bool avx2 =
+            __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+        if (avx2) return ScanPath::Avx2;
 #endif
         for (const ScanPath path : kScanPaths) {
             if (path != ScanPath::Avx2 && builtWith(path)) return path;
