@@ -6,7 +6,10 @@
 //   - loopText: a loop over the members with `reserve`, appends, and std::to_chars for numbers;
 //   - bufferedLoopText: the same loop written into a stack buffer, then one string;
 //   - hexText / fmtHexText: std::to_chars into a buffer then std::string, and fmt::format with a
-//     compiled format string.
+//     compiled format string;
+//   - numberFromChars / numberStrtoull: a number read back as a log holds it ("0x" and hex
+//     digits, or decimal digits), with std::from_chars after the prefix, and with std::strtoull
+//     (base 0).
 
 #ifndef KORVANE_GRAPHICS_COMMON_BENCH_ALTERNATIVES_H
 #define KORVANE_GRAPHICS_COMMON_BENCH_ALTERNATIVES_H
@@ -14,6 +17,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstddef>
+#include <cstdlib>
 #include <string>
 #include <type_traits>
 
@@ -34,6 +38,17 @@ char* writeHex(char* out, Integer value) {
     out[0] = '0';
     out[1] = 'x';
     return std::to_chars(out + 2, out + 2 + 2 * sizeof bits, bits, 16).ptr;
+}
+
+inline unsigned long long numberFromChars(const std::string& text) {
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    unsigned long long value = 0;
+    std::from_chars(text.data() + (hex ? 2 : 0), text.data() + text.size(), value, hex ? 16 : 10);
+    return value;
+}
+
+inline unsigned long long numberStrtoull(const std::string& text) {
+    return std::strtoull(text.c_str(), nullptr, 0);
 }
 
 template <typename Integer>

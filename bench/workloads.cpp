@@ -1,6 +1,7 @@
 #include "workloads.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -12,6 +13,7 @@
 #include <korvane/hardware/details/to_hex_string.h>
 #include <korvane/hardware/graphics/common/1.0/fmt.h>
 #include <korvane/hardware/graphics/common/1.0/members.h>
+#include <korvane/hardware/graphics/common/1.0/parse.h>
 #include <korvane/hardware/graphics/common/1.0/text.h>
 #include <korvane/hardware/graphics/common/1.0/types.h>
 
@@ -236,6 +238,36 @@ Workload hexStrings() {
                      floorReturning(textsOf(library))}};
 }
 
+// Numbers as a log holds them, read back: a format, a usage, a dataspace and a transform, each as
+// a random value of its kind.
+Workload parsedNumbers() {
+    std::vector<std::string> list;
+    std::mt19937_64 random(2026);
+    const auto hex = [](unsigned long long value) {
+        char text[24];
+        std::snprintf(text, sizeof text, "%#llx", value);
+        return std::string(text);
+    };
+    for (int i = 0; i < 256; ++i) {
+        list.push_back(std::to_string(random() % 65536));
+        list.push_back(hex(random() | 1ULL << 63));
+        list.push_back(hex(random() >> 33 | 1ULL << 30));
+        list.push_back(std::to_string(random() % 16));
+    }
+    const auto values = shared(std::move(list));
+    const auto reading = [&values](std::string name, auto read) {
+        return implementation(
+            std::move(name), values,
+            [values, read](std::size_t i) { return static_cast<std::size_t>(read((*values)[i])); },
+            [read](const std::string& text) { return std::to_string(read(text)); });
+    };
+    return Workload{
+        "parse_numbers",
+        values->size(),
+        {reading("library", [](const std::string& text) { return gfx::parseNumber<BufferUsage>(text).bits; }),
+         reading("from_chars", alternatives::numberFromChars), reading("strtoull", alternatives::numberStrtoull)}};
+}
+
 int ds(Dataspace d) {
     return static_cast<int>(d);
 }
@@ -319,6 +351,7 @@ std::vector<Workload> build() {
     list.push_back(hexStrings());
     list.push_back(placedFlagSets<Dataspace>("dataspace_placed", namedDataspaces()));
     list.push_back(placedFlagSets<BufferUsage>("buffer_usage_placed", typicalUsages()));
+    list.push_back(parsedNumbers());
     return list;
 }
 

@@ -131,6 +131,8 @@ TEST(ParseNumber, TheNumberRules) {
         EXPECT_EQ(number.error, c.error) << '"' << c.text << '"';
         EXPECT_EQ(number.bits, c.bits) << '"' << c.text << '"';
     }
+    // The longest number read at once, and the shortest after it that may overflow.
+    EXPECT_EQ(parseNumber<BufferUsage>("9999999999999999999").bits, 9999999999999999999ULL);
     EXPECT_EQ(parseNumber<BufferUsage>("18446744073709551615").bits, ~0ULL);
     EXPECT_EQ(parseNumber<BufferUsage>("18446744073709551616").error, ParseError::OutOfRange);
     EXPECT_EQ(parseNumber<BufferUsage>("-1").error, ParseError::OutOfRange);
