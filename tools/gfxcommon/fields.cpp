@@ -463,7 +463,7 @@ namespace {
 
 // The eight hex digits of `half`, most significant first, as the bytes of a word in memory order:
 // two digits a byte, from the table of the 256 digit pairs.
-[[gnu::always_inline]] inline std::uint64_t hexDigitsOf(std::uint32_t half) {
+inline std::uint64_t hexDigitsOf(std::uint32_t half) {
     std::uint64_t digits = 0;
     for (unsigned byte = 0; byte < 4; ++byte) {
         std::uint16_t pair = 0;
@@ -477,7 +477,7 @@ namespace {
 // Writes `bits` in hex as toHexString has it ("0x" and the digits, or "0") at `out`, which has 32
 // bytes of room, and returns its end. The digits are made eight at a time into a word, and the
 // leading zeros shifted out.
-[[gnu::always_inline]] inline char* writeHex(char* out, unsigned long long bits) {
+inline char* writeHex(char* out, unsigned long long bits) {
     if (bits == 0) {
         *out = '0';
         return out + 1;
