@@ -1,6 +1,7 @@
 // The choice of a scan path and the switch that runs a target's code: the one place that knows
-// which targets a build has. A new target adds its header under simd/, its ScanPath, and one case
-// in onTarget here; the scan itself (annotate_scan.h) does not change.
+// which targets a build has. A new target adds its header under simd/, the test of whether a
+// compiler can build it (simd/blocks.h), its ScanPath, and one case in onTarget here; the scan
+// itself (annotate_scan.h) does not change.
 
 #include "simd.h"
 
@@ -8,22 +9,16 @@
 
 #include "annotate.h"
 #include "annotate_scan.h"
+#include "simd/blocks.h"
 #include "simd/portable.h"
 #include "values.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if GFXCOMMON_HAS_X86_TARGETS
 #include "simd/avx2.h"
 #include "simd/sse2.h"
-#define GFXCOMMON_HAS_X86_TARGETS 1
-#else
-#define GFXCOMMON_HAS_X86_TARGETS 0
 #endif
-
-#if defined(__aarch64__)
+#if GFXCOMMON_HAS_NEON_TARGET
 #include "simd/neon.h"
-#define GFXCOMMON_HAS_NEON_TARGET 1
-#else
-#define GFXCOMMON_HAS_NEON_TARGET 0
 #endif
 
 namespace gfxcommon {

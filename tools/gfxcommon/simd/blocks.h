@@ -15,6 +15,19 @@
 // The targets read words and vectors from memory with the first byte lowest.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the scan targets read bytes little-endian");
 
+// Which targets this compiler and processor family can build: simd.cpp compiles the scan for
+// them, and sse2.cpp the table SSE2's constants load from.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define GFXCOMMON_HAS_X86_TARGETS 1
+#else
+#define GFXCOMMON_HAS_X86_TARGETS 0
+#endif
+#if defined(__aarch64__)
+#define GFXCOMMON_HAS_NEON_TARGET 1
+#else
+#define GFXCOMMON_HAS_NEON_TARGET 0
+#endif
+
 namespace gfxcommon::simd {
 
 // The bytes a block operation reads at once, and the 64 that the scan classifies into one mask.

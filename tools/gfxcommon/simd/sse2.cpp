@@ -1,7 +1,9 @@
 // The table of byte lanes that simd/sse2.h loads its constants from, in a file of its own so that
 // the scan, compiled elsewhere, cannot see into it.
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include "blocks.h"
+
+#if GFXCOMMON_HAS_X86_TARGETS
 
 #include "sse2.h"
 

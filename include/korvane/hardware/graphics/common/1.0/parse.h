@@ -183,10 +183,18 @@ constexpr ParsedNumber<E> hexDigitsFrom(std::string_view text, std::size_t at) {
     return {static_cast<U>(bits), ParseError::None};
 }
 
-// Whether `text` is 1 to 19 decimal digits with no leading zero, too few to overflow 64 bits, and
-// their value in `magnitude`: what most numbers are, read without the other steps of the rules.
+// Whether `text` starts with "0x" or "0X".
+constexpr bool hasHexPrefix(std::string_view text) {
+    return text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+}
+
+// Up to 19 significant decimal digits cannot overflow 64 bits; a 20th may, and more always do.
+inline constexpr std::size_t kSafeDigits = 19;
+
+// Whether `text` is 1 to kSafeDigits decimal digits with no leading zero, and their value in
+// `magnitude`: what most numbers are, read without the other steps of the rules.
 constexpr bool plainDecimal(std::string_view text, unsigned long long& magnitude) {
-    if (text.empty() || text.size() > 19 || text[0] < '1' || text[0] > '9') return false;
+    if (text.empty() || text.size() > kSafeDigits || text[0] < '1' || text[0] > '9') return false;
     bool digits = true;
     for (const char c : text) {
         digits = digits && c >= '0' && c <= '9';
@@ -203,14 +211,11 @@ template <typename E>
     using U = UnsignedBits<E>;
     constexpr bool wide = sizeof(U) == sizeof(unsigned long long);
     const auto refused = [](ParseError error) { return ParsedNumber<E>{0, error}; };
-    // Up to 19 significant digits cannot overflow 64 bits; a 20th may, and more always do.
-    constexpr std::size_t kSafeDigits = 19;
+    using internal::kSafeDigits;
     // What most numbers are, a hex number with its prefix or a plain decimal one, starts and ends
     // with a digit, and so has no blank, sign or suffix to take off: read at once.
     if (!text.empty() && internal::hexDigit(text.back()) <= 15) {
-        if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-            return internal::hexDigitsFrom<E>(text, 2);
-        }
+        if (internal::hasHexPrefix(text)) return internal::hexDigitsFrom<E>(text, 2);
         unsigned long long plain = 0;
         if (unprefixed == Digits::Decimal && internal::plainDecimal(text, plain) && (wide || plain <= 0xffffffffULL)) {
             return {static_cast<U>(plain), ParseError::None};
@@ -218,7 +223,7 @@ template <typename E>
     }
     text = stripBlanks(text);
     text.remove_suffix(internal::integerSuffixLength(text));
-    const bool prefixed = text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const bool prefixed = internal::hasHexPrefix(text);
     if (prefixed || unprefixed == Digits::Hex) return internal::hexDigitsFrom<E>(text, prefixed ? 2 : 0);
     const bool negative = !text.empty() && text.front() == '-';
     std::size_t at = negative ? 1 : 0;
