@@ -176,20 +176,29 @@ TEST(ParseNumber, ALeadingZeroIsRefusedAndHexDigitsReadBareHex) {
     static_assert(parseNumber<Hdr>("02", Digits::Hex).bits == 2, "usable in constant expressions");
 }
 
-// Every character of a hex number is checked, wherever it stands, and every digit counts.
+// Every character of a hex number is checked, wherever it stands, and every digit counts: at every
+// length, with the prefix and bare, where the digits are read eight at a time and where they are
+// not.
 TEST(ParseNumber, EveryHexDigitIsReadAndChecked) {
     const std::string digits = "0123456789abcdefABCDEF";
-    for (std::size_t at = 0; at < 16; ++at) {
-        std::string text = "0x123456789abcdef0";
-        // Bytes next to the digits' ranges, NUL, and bytes above 0x7f whose low seven bits are a
-        // digit ('0' | 0x80, 'A' | 0x80, 'f' | 0x80).
-        for (const char bad : std::string_view("/:@G`g\0\x80\xb0\xc1\xe6\xff", 12)) {
-            text[2 + at] = bad;
-            EXPECT_EQ(parseNumber<BufferUsage>(text).error, ParseError::NotANumber) << text;
-        }
-        for (const char digit : digits) {
-            text[2 + at] = digit;
-            EXPECT_EQ(parseNumber<BufferUsage>(text).bits, std::stoull(text.substr(2), nullptr, 16)) << text;
+    for (std::size_t count = 1; count <= 16; ++count) {
+        for (const bool bare : {false, true}) {
+            const std::string prefix = bare ? "" : "0x";
+            for (std::size_t at = 0; at < count; ++at) {
+                std::string text = prefix + std::string("123456789abcdef0").substr(0, count);
+                // Bytes next to the digits' ranges, NUL, and bytes above 0x7f whose low seven bits
+                // are a digit ('0' | 0x80, 'A' | 0x80, 'f' | 0x80).
+                for (const char bad : std::string_view("/:@G`g\0\x80\xb0\xc1\xe6\xff", 12)) {
+                    text[prefix.size() + at] = bad;
+                    EXPECT_EQ(parseNumber<BufferUsage>(text, Digits::Hex).error, ParseError::NotANumber) << text;
+                }
+                for (const char digit : digits) {
+                    text[prefix.size() + at] = digit;
+                    const auto read = parseNumber<BufferUsage>(text, Digits::Hex);
+                    EXPECT_EQ(read.bits, std::stoull(text.substr(prefix.size()), nullptr, 16)) << text;
+                    EXPECT_EQ(read.error, ParseError::None) << text;
+                }
+            }
         }
     }
     // A malformed number is never "out of range", however long.
