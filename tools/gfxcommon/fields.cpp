@@ -94,7 +94,7 @@ public:
             const bool seen =
                 std::any_of(named_.begin(), named_.end(), [&](const Named& named) { return named.value == value; });
             if (seen) continue;
-            const FieldEntry entry{{}, EntryKind::Member, member.name, 0, {}, false};
+            const FieldEntry entry{{}, EntryKind::Member, member.name, 0};
             named_.push_back({value, keptShortText(entry, false, true)});
         }
         index();
@@ -206,19 +206,25 @@ struct BitSetLayout {
     std::vector<ByValue> codesByValue;  // one for each field
     ByValue wholes;
     // For each field: the short text before its bits, for a field of plain bits or a code that is no
-    // member; and, for a tabled field, its entry for each value its bits can hold.
+    // member; and, for a tabled field, its entry for each value its bits can hold, and the entry's
+    // short text complete, its bits in hex (empty where there is no entry).
     std::vector<std::string_view> beforeBits;
     std::vector<std::vector<std::optional<FieldEntry>>> tabled;
+    std::vector<std::vector<std::string_view>> tabledShortTexts;
     // What a value's reading needs of each field, side by side.
     struct FieldScan {
         U mask;
         unsigned shift;
         const std::optional<FieldEntry>* table;  // tabled[i]'s entries, or nullptr
+        const std::string_view* shortTexts;      // tabledShortTexts[i]'s, or nullptr
+        const ByValue* codes;                    // codesByValue[i]
+        std::string_view beforeBits;             // beforeBits[i]
         std::size_t index;
     };
     std::vector<FieldScan> scans;
-    // Each flag's entry by its bit.
+    // Each flag's entry by its bit, and its short text.
     std::array<FieldEntry, 64> flagAt{};
+    std::array<std::string_view, 64> flagTextAt{};
     // For each byte of a value and each set of the flags in it, their short texts in the order of
     // their bits as one padded run ("A|B|"), so that a label copies one run a byte, not one entry
     // a flag; empty for a byte without flags set.
@@ -243,40 +249,40 @@ struct BitSetLayout {
         for (const auto& flag : flags) {
             const auto value = static_cast<U>(flag.value);
             const auto bit = static_cast<unsigned>(__builtin_ctzll(value));
-            const FieldEntry entry{kFlagWord, EntryKind::Member, flag.name, value, {}, false};
+            const FieldEntry entry{kFlagWord, EntryKind::Member, flag.name, value};
             flagAt[bit] = entry;
-            flagAt[bit].shortText = keptShortText(entry, true, true);
+            flagTextAt[bit] = keptShortText(entry, true, true);
         }
         for (std::size_t byte = 0; byte < sizeof(U); ++byte) {
             const auto inByte = static_cast<unsigned>((static_cast<std::uint64_t>(flagBits) >> (8 * byte)) & 0xffU);
             for (unsigned set = inByte; set != 0; set = (set - 1) & inByte) {
                 std::string run;
                 for (unsigned bits = set; bits != 0; bits &= bits - 1) {
-                    run += flagAt[8 * byte + static_cast<std::size_t>(__builtin_ctz(bits))].shortText;
+                    run += flagTextAt[8 * byte + static_cast<std::size_t>(__builtin_ctz(bits))];
                 }
                 flagRuns[byte][set] = padded(run);
             }
         }
-        otherText = keptShortText({kOtherWord, EntryKind::Bits, {}, 0, {}, false}, true, false);
-        noneText = keptShortText({kBitsWord, EntryKind::None, {}, 0, {}, false}, true, false);
+        otherText = keptShortText({kOtherWord, EntryKind::Bits, {}, 0}, true, false);
+        noneText = keptShortText({kBitsWord, EntryKind::None, {}, 0}, true, false);
+        const std::string_view nothing = padded({});
         for (std::size_t i = 0; i < fields.size(); ++i) {
             const Field<E>& field = fields[i];
             const EntryKind kind = field.codes.empty() ? EntryKind::Bits : EntryKind::UnknownCode;
-            beforeBits.push_back(keptShortText({field.label, kind, {}, 0, {}, false}, true, false));
+            beforeBits.push_back(keptShortText({field.label, kind, {}, 0}, true, false));
             const auto shift = static_cast<unsigned>(__builtin_ctzll(field.mask));
             const auto row = static_cast<unsigned long long>(field.mask) >> shift;
-            scans.push_back({field.mask, shift, nullptr, i});
+            scans.push_back({field.mask, shift, nullptr, nullptr, &codesByValue[i], beforeBits.back(), i});
             tabled.emplace_back();
+            tabledShortTexts.emplace_back();
             if ((row & (row + 1)) != 0 || row >= (1ULL << kMaxTabledWidth)) continue;
             for (unsigned long long held = 0; held <= row; ++held) {
-                std::optional<FieldEntry> entry = fieldEntry(i, static_cast<U>(held << shift));
-                if (entry) {
-                    entry->shortText = keptShortText(*entry, true, true);
-                    entry->shortHex = false;
-                }
+                const std::optional<FieldEntry> entry = fieldEntry(i, static_cast<U>(held << shift));
                 tabled.back().push_back(entry);
+                tabledShortTexts.back().push_back(entry ? keptShortText(*entry, true, true) : nothing);
             }
             scans.back().table = tabled.back().data();
+            scans.back().shortTexts = tabledShortTexts.back().data();
         }
     }
 
@@ -288,12 +294,10 @@ struct BitSetLayout {
         std::size_t entries = otherText.size() + kHexRoom + 1 + noneText.size();
         for (std::size_t i = 0; i < fields.size(); ++i) {
             std::size_t longest = std::max(beforeBits[i].size() + kHexRoom + 1, codesByValue[i].longest());
-            for (const auto& entry : tabled[i]) {
-                if (entry) longest = std::max(longest, entry->shortText.size());
-            }
+            for (const std::string_view text : tabledShortTexts[i]) longest = std::max(longest, text.size());
             entries += longest;
         }
-        for (const auto& flag : flagAt) entries += flag.shortText.size();
+        for (const std::string_view text : flagTextAt) entries += text.size();
         return std::max(wholes.longest(), entries);
     }
 
@@ -330,13 +334,13 @@ struct BitSetLayout {
         const Field<E>& field = fields[i];
         if (field.codes.empty()) {
             if (held == 0) return std::nullopt;
-            return FieldEntry{field.label, EntryKind::Bits, {}, held, beforeBits[i], true};
+            return FieldEntry{field.label, EntryKind::Bits, {}, held};
         }
         if (const ByValue::Named* code = codesByValue[i].find(held)) {
-            return FieldEntry{field.label, EntryKind::Member, code->name(), held, code->shortText, false};
+            return FieldEntry{field.label, EntryKind::Member, code->name(), held};
         }
         if (held == 0) return std::nullopt;
-        return FieldEntry{field.label, EntryKind::UnknownCode, {}, held, beforeBits[i], true};
+        return FieldEntry{field.label, EntryKind::UnknownCode, {}, held};
     }
 
     static const BitSetLayout& get() {
@@ -347,38 +351,57 @@ struct BitSetLayout {
 
 // The short text of a code type's value that is no member, before its number.
 const std::string_view kUnknownCodeText =
-    keptShortText({kNameLabel, EntryKind::UnknownCode, {}, 0, {}, false}, false, false);
+    keptShortText({kNameLabel, EntryKind::UnknownCode, {}, 0}, false, false);
 
-// A run of the short texts of the flags set in one byte (BitSetLayout::flagRuns).
-struct FlagRun {
-    std::string_view shortText;
+// A piece of the short view that ends in a number: the text before it, then the bits in hex.
+struct HexPiece {
+    std::string_view before;
+    unsigned long long bits;
 };
 
 // Calls visit(entry) for each entry of the field view of `raw`, in order: the one reading of a value
 // by its fields, for the view that is kept and for the short view that is written at once. The
-// entry of the whole value's name, which a bit-set type's short view leaves out, comes last and
-// only `withWholeName`. With `flagRuns` (the short view), the flags set are visited as one
-// FlagRun a byte instead of one entry each.
-template <typename E, bool flagRuns = false, typename Visit>
-void visitFields(unsigned long long raw, Visit&& visit, bool withWholeName = true) {
+// entry of the whole value's name comes last, but for the short view (`pieces`), which leaves it
+// out and visits each entry's short text alone: a std::string_view (empty for a field that shows
+// nothing) or a HexPiece, and the flags set in a byte as one run.
+template <typename E, bool pieces = false, typename Visit>
+void visitFields(unsigned long long raw, Visit&& visit) {
     using U = UnsignedBits<E>;
     const auto bits = static_cast<U>(raw);
     if constexpr (gfx::valueKind<E>() == gfx::ValueKind::Codes) {
-        if (const ByValue::Named* whole = memberNamed<E>(bits)) {
-            visit(FieldEntry{kNameLabel, EntryKind::Member, whole->name(), bits, whole->shortText, false});
+        const ByValue::Named* whole = memberNamed<E>(bits);
+        if constexpr (pieces) {
+            if (whole != nullptr) {
+                visit(whole->shortText);
+            } else {
+                visit(HexPiece{kUnknownCodeText, bits});
+            }
+        } else if (whole != nullptr) {
+            visit(FieldEntry{kNameLabel, EntryKind::Member, whole->name(), bits});
         } else {
-            visit(FieldEntry{kNameLabel, EntryKind::UnknownCode, {}, bits, kUnknownCodeText, true});
+            visit(FieldEntry{kNameLabel, EntryKind::UnknownCode, {}, bits});
         }
     } else {
         const BitSetLayout<E>& layout = BitSetLayout<E>::get();
         bool any = false;
-        const auto add = [&](const FieldEntry& entry) __attribute__((always_inline)) {
+        const auto add = [&](const auto& entry) __attribute__((always_inline)) {
             any = true;
             visit(entry);
         };
         for (const auto& scan : layout.scans) {
             const auto held = static_cast<U>(bits & scan.mask);
-            if (scan.table != nullptr) {
+            if constexpr (pieces) {
+                // The pieces of a field that is not tabled are those of fieldEntry.
+                if (scan.shortTexts != nullptr) {
+                    const std::string_view text = scan.shortTexts[static_cast<std::size_t>(held >> scan.shift)];
+                    any = any || !text.empty();
+                    visit(text);
+                } else if (const ByValue::Named* code = scan.codes->find(held)) {
+                    add(code->shortText);
+                } else if (held != 0) {
+                    add(HexPiece{scan.beforeBits, held});
+                }
+            } else if (scan.table != nullptr) {
                 if (const auto& entry = scan.table[static_cast<std::size_t>(held >> scan.shift)]) add(*entry);
             } else if (const auto entry = layout.fieldEntry(scan.index, held)) {
                 add(*entry);
@@ -387,11 +410,10 @@ void visitFields(unsigned long long raw, Visit&& visit, bool withWholeName = tru
         const auto outside = static_cast<U>(bits & ~layout.masked);
         // The flags that are set, in the order of their bits (which is the order the members give
         // them in).
-        if constexpr (flagRuns) {
+        if constexpr (pieces) {
             for (auto set = static_cast<std::uint64_t>(outside & layout.flagBits); set != 0;) {
                 const auto byte = static_cast<std::size_t>(__builtin_ctzll(set)) / 8;
-                any = true;
-                visit(FlagRun{layout.flagRuns[byte][(set >> (8 * byte)) & 0xffU]});
+                add(layout.flagRuns[byte][(set >> (8 * byte)) & 0xffU]);
                 set &= ~(std::uint64_t{0xff} << (8 * byte));
             }
         } else {
@@ -400,11 +422,15 @@ void visitFields(unsigned long long raw, Visit&& visit, bool withWholeName = tru
             }
         }
         const auto other = static_cast<U>(outside & ~layout.flagBits);
-        if (other != 0) add({kOtherWord, EntryKind::Bits, {}, other, layout.otherText, true});
-        if (!any) visit(FieldEntry{kBitsWord, EntryKind::None, {}, 0, layout.noneText, false});
-        if (!withWholeName) return;
-        if (const ByValue::Named* whole = memberNamed<E>(bits)) {
-            visit(FieldEntry{kNameLabel, EntryKind::Member, whole->name(), bits, {}, false});
+        if constexpr (pieces) {
+            if (other != 0) add(HexPiece{layout.otherText, other});
+            if (!any) visit(layout.noneText);
+        } else {
+            if (other != 0) add(FieldEntry{kOtherWord, EntryKind::Bits, {}, other});
+            if (!any) visit(FieldEntry{kBitsWord, EntryKind::None, {}, 0});
+            if (const ByValue::Named* whole = memberNamed<E>(bits)) {
+                visit(FieldEntry{kNameLabel, EntryKind::Member, whole->name(), bits});
+            }
         }
     }
 }
@@ -503,23 +529,13 @@ inline char* writeHex(char* out, unsigned long long bits) {
 }
 
 // A short view written into room made for it (shortViewRoom): a label is made of a dozen small
-// pieces, for every value a log holds, so no piece is measured against the room left. Each entry
+// pieces, for every value a log holds, so no piece is measured against the room left. Each piece
 // is written with the '|' that joins it to the next, and the last one's is taken back.
 class ShortViewWriter {
 public:
     explicit ShortViewWriter(char* to) : at_(to) {}
-    // An entry's short text (which has kPadding readable bytes after it: padded()),
-    // and then its bits in hex when it has them.
-    [[gnu::always_inline]] void addEntry(const FieldEntry& entry) {
-        if (entry.shortText.empty()) return;
-        addPadded(entry.shortText);
-        if (entry.shortHex) {
-            at_ = writeHex(at_, entry.bits);
-            *at_++ = '|';
-        }
-    }
-    [[gnu::always_inline]] void addEntry(FlagRun run) { addPadded(run.shortText); }
-    [[gnu::always_inline]] void addPadded(std::string_view text) {
+    // A piece's text, which has kPadding readable bytes after it (padded()).
+    [[gnu::always_inline]] void add(std::string_view text) {
         if (text.size() > kPadding) {
             std::memcpy(at_, text.data(), text.size());
         } else {
@@ -528,7 +544,12 @@ public:
         }
         at_ += text.size();
     }
-    // The end of the view, the last entry's '|' taken back.
+    [[gnu::always_inline]] void add(const HexPiece& piece) {
+        add(piece.before);
+        at_ = writeHex(at_, piece.bits);
+        *at_++ = '|';
+    }
+    // The end of the view, the last piece's '|' taken back.
     char* finish() { return at_ - 1; }
 
 private:
@@ -589,14 +610,14 @@ char* writeShortView(char* to, std::size_t type, unsigned long long bits) {
         using E = typename decltype(tag)::type;
         if constexpr (gfx::valueKind<E>() == gfx::ValueKind::BitSet) {
             if (const ByValue::Named* named = calledMember<E>(bits)) {
-                text.addPadded(named->shortText);
+                text.add(named->shortText);
                 return;
             }
         }
         // A code type's view is its one entry: the member's name, which is what it is called, or
         // its number.
         visitFields<E, true>(
-            bits, [&](const auto& entry) __attribute__((always_inline)) { text.addEntry(entry); }, false);
+            bits, [&](const auto& piece) __attribute__((always_inline)) { text.add(piece); });
     });
     return text.finish();
 }

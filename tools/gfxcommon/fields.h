@@ -30,11 +30,6 @@ struct FieldEntry {
     EntryKind kind;
     std::string_view name;    // the member's name, for EntryKind::Member
     unsigned long long bits;  // the bits the entry covers
-    // The entry in the short view, made once for every entry a type can have: its text and the '|'
-    // that joins it to the next, or, when `shortHex` is set, the text that comes before its bits in
-    // hex ("vendor ", "low unknown "). Empty for an entry that the short view leaves out.
-    std::string_view shortText;
-    bool shortHex;
 };
 
 struct FieldView {
