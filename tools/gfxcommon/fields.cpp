@@ -217,7 +217,7 @@ struct BitSetLayout {
         unsigned shift;
         const std::optional<FieldEntry>* table;  // tabled[i]'s entries, or nullptr
         const std::string_view* shortTexts;      // tabledShortTexts[i]'s, or nullptr
-        const ByValue* codes;                    // codesByValue[i]
+        const ByValue* codes;                    // codesByValue[i], or nullptr for a field of plain bits
         std::string_view beforeBits;             // beforeBits[i]
         std::size_t index;
     };
@@ -272,7 +272,8 @@ struct BitSetLayout {
             beforeBits.push_back(keptShortText({field.label, kind, {}, 0}, true, false));
             const auto shift = static_cast<unsigned>(__builtin_ctzll(field.mask));
             const auto row = static_cast<unsigned long long>(field.mask) >> shift;
-            scans.push_back({field.mask, shift, nullptr, nullptr, &codesByValue[i], beforeBits.back(), i});
+            const ByValue* const codes = field.codes.empty() ? nullptr : &codesByValue[i];
+            scans.push_back({field.mask, shift, nullptr, nullptr, codes, beforeBits.back(), i});
             tabled.emplace_back();
             tabledShortTexts.emplace_back();
             if ((row & (row + 1)) != 0 || row >= (1ULL << kMaxTabledWidth)) continue;
@@ -396,7 +397,7 @@ void visitFields(unsigned long long raw, Visit&& visit) {
                     const std::string_view text = scan.shortTexts[static_cast<std::size_t>(held >> scan.shift)];
                     any = any || !text.empty();
                     visit(text);
-                } else if (const ByValue::Named* code = scan.codes->find(held)) {
+                } else if (const ByValue::Named* code = scan.codes != nullptr ? scan.codes->find(held) : nullptr) {
                     add(code->shortText);
                 } else if (held != 0) {
                     add(HexPiece{scan.beforeBits, held});
