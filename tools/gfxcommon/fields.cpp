@@ -351,8 +351,7 @@ struct BitSetLayout {
 };
 
 // The short text of a code type's value that is no member, before its number.
-const std::string_view kUnknownCodeText =
-    keptShortText({kNameLabel, EntryKind::UnknownCode, {}, 0}, false, false);
+const std::string_view kUnknownCodeText = keptShortText({kNameLabel, EntryKind::UnknownCode, {}, 0}, false, false);
 
 // A piece of the short view that ends in a number: the text before it, then the bits in hex.
 struct HexPiece {
