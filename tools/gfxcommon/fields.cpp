@@ -41,7 +41,7 @@ std::string_view padded(std::string_view name) {
     static std::vector<std::unique_ptr<char[]>> held;
     const std::lock_guard<std::mutex> lock(guard);
     held.push_back(std::make_unique<char[]>(name.size() + kPadding));
-    std::memcpy(held.back().get(), name.data(), name.size());
+    std::copy(name.begin(), name.end(), held.back().get());  // an empty name may have no data at all
     return {held.back().get(), name.size()};
 }
 
