@@ -99,17 +99,17 @@ Output::Output(int fd, std::string name)
 }
 
 void Output::flush() {
-    fastLimit_ = kFastLimit;
-    if (used_ == 0 && buffer_.empty()) return;
-    int error = writeAll(fd_, block_.get(), used_);
-    used_ = 0;
+    fastEnd_ = block_.get() + kFastLimit;
+    if (used() == 0 && buffer_.empty()) return;
+    int error = writeAll(fd_, block_.get(), used());
+    at_ = block_.get();
     if (error == 0) error = writeAll(fd_, buffer_.data(), buffer_.size());
     buffer_.clear();
     if (error != 0) throw IoError(describeError(name_, error));
 }
 
 void Output::writeSlowly(const char* data, std::size_t size) {
-    if (buffer_.empty()) fastLimit_ = kFastLimit;
+    if (buffer_.empty()) fastEnd_ = block_.get() + kFastLimit;
     if (!buffer_.empty() && size < kBlock) {
         buffer_.append(data, size);
         wrote();
@@ -118,7 +118,7 @@ void Output::writeSlowly(const char* data, std::size_t size) {
     flush();
     if (size < kBlock) {
         std::memcpy(block_.get(), data, size);
-        used_ = size;
+        at_ = block_.get() + size;
         return;
     }
     writeDirect(data, size);

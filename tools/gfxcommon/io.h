@@ -43,20 +43,20 @@ public:
     explicit Output(int fd, std::string name);
     // The text gathered after the block's bytes; while it may hold any, write() takes its slower way.
     std::string& buffer() {
-        fastLimit_ = 0;
+        fastEnd_ = block_.get();
         return buffer_;
     }
     // Writes what is gathered when it has grown past a block.
     void wrote() {
-        if (used_ + buffer_.size() >= kBlock) flush();
+        if (used() + buffer_.size() >= kBlock) flush();
     }
     void flush();
     // Writes `size` bytes at `data`, after what is gathered: a long span goes out as it is, without
     // a copy.
     void write(const char* data, std::size_t size) {
-        if (size <= kBlock - used_ && buffer_.empty()) {
-            std::memcpy(block_.get() + used_, data, size);
-            used_ += size;
+        if (size <= kBlock - used() && buffer_.empty()) {
+            std::memcpy(at_, data, size);
+            at_ += size;
             return;
         }
         writeSlowly(data, size);
@@ -64,12 +64,12 @@ public:
     // write(), for bytes that have at least `readable` bytes readable from `data`: a short run is
     // copied in fixed moves of kMove bytes, without a call.
     [[gnu::always_inline]] void write(const char* data, std::size_t size, std::size_t readable) {
-        if (used_ < fastLimit_) {
-            char* const to = block_.get() + used_;
+        if (at_ < fastEnd_) {
+            char* const to = at_;
             if (size <= 2 * kMove && readable >= 2 * kMove) {
                 std::memcpy(to, data, kMove);
                 if (size > kMove) std::memcpy(to + kMove, data + kMove, kMove);
-                used_ += size;
+                at_ = to + size;
                 return;
             }
             if (size <= kLongestMove && readable >= kLongestMove) {
@@ -77,7 +77,7 @@ public:
                 std::memcpy(to + kMove, data + kMove, kMove);
                 std::memcpy(to + 2 * kMove, data + 2 * kMove, kMove);
                 std::memcpy(to + 3 * kMove, data + 3 * kMove, kMove);
-                used_ += size;
+                at_ = to + size;
                 return;
             }
         }
@@ -99,13 +99,16 @@ private:
     static constexpr std::size_t kLongestMove = 4 * kMove;
     // Fewer bytes than this in the block, and a fixed move still fits.
     static constexpr std::size_t kFastLimit = kBlock - kLongestMove;
-    // kFastLimit, or 0 while buffer_ may hold text, which goes out after the block: no fixed move
-    // then, not even into an empty block.
-    std::size_t fastLimit_ = kFastLimit;
+    std::size_t used() const { return static_cast<std::size_t>(at_ - block_.get()); }
     int fd_;
     std::string name_;
     std::unique_ptr<char[]> block_;
-    std::size_t used_ = 0;
+    // The block's next free byte, and where fixed moves stop: kFastLimit bytes in, or the block's
+    // start while buffer_ may hold text, which goes out after the block (no fixed move then, not
+    // even into an empty block). Pointers rather than counts, so that a move is made with no
+    // address to work out.
+    char* at_ = block_.get();
+    char* fastEnd_ = block_.get() + kFastLimit;
     std::string buffer_;  // after the block's bytes
     bool live_;
 };
