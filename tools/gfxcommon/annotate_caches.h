@@ -73,8 +73,9 @@ public:
         --fillsBeforeMore_;
         return kept_[slot & mask_];
     }
-    // A slot that was filled, found by operator[]: to change in place.
-    Slot& filled(std::size_t slot) { return kept_[slot & mask_]; }
+    // A slot that was filled, found by operator[] (or just kept): to change in place. Read where
+    // operator[] reads, which then are the kept slots, so that a lookup's address serves both.
+    Slot& filled(std::size_t slot) { return const_cast<Slot&>(slots_[slot & mask_]); }
 
 private:
     [[gnu::noinline]] void makeMore() {
