@@ -816,6 +816,14 @@ class AnnotateOnEveryScanPath(unittest.TestCase):
         for path in SCAN_PATHS:
             self.assertEqual(annotate_on(path, log), expected, path)
 
+    def test_a_one_letter_key_that_starts_the_input(self):
+        # Its separator has not two bytes before it for the quick test of a key's end, and is read
+        # further instead (a fault there dropped the label of the input's first value).
+        log = b"x=1 x=2\nx=3\n"
+        expected = b"x=1 [gfx: RGBA_8888] x=2 [gfx: RGBX_8888]\nx=3 [gfx: RGB_888]\n"
+        for path in SCAN_PATHS:
+            self.assertEqual(annotate_on(path, log, "--field", "x=PixelFormat"), expected, path)
+
     def test_token_end_a_token_of_15_to_30_characters_before_two_bytes_that_end_it(self):
         # Where a token's end is found in the second block of a span (a fault there lost the label
         # of a long token, or found it only past the next blank).

@@ -416,6 +416,11 @@ inline void Annotator::scanText(std::string_view line, Found& found, Scanner& sc
             std::uint64_t hits = masks[index];
             // None before `resume`, which a line read whole (a JSON object) may put blocks ahead.
             if (resume > block) hits &= resume - block >= 64 ? 0 : ~std::uint64_t{0} << (resume - block);
+            // The text's first two bytes have not two before them for the quick test.
+            if (block == 0) {
+                readFurther = hits & 3U;
+                hits &= ~std::uint64_t{3};
+            }
             for (; hits != 0; hits &= hits - 1) {
                 const unsigned end = keys.mayEndKey(line, block + static_cast<std::size_t>(__builtin_ctzll(hits)));
                 const std::uint64_t hit = hits & (~hits + 1);

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -142,18 +143,19 @@ private:
     // A quick test that rejects most separators: the two characters before it (past blanks and a
     // quote) must be able to end some key. Most separators follow a letter or a digit directly.
     // kReadFurther: mayEndKeyAfterMarks decides, which the scan calls after its quick tests, so
-    // that their loop makes no call.
+    // that their loop makes no call; as it does for a separator with fewer than two bytes before
+    // it, which the scan gives it without this test (`separator` is at least 2 here).
     enum KeyEnd : unsigned { kNoKeyEnds = 0, kKeyMayEnd = 1, kReadFurther = 2 };
     [[gnu::always_inline]] KeyEnd mayEndKey(std::string_view line, std::size_t separator) const {
-        if (separator >= 2) {
-            // The two bytes before the separator, looked up at once (mayEndPair_).
-            const unsigned pair = static_cast<unsigned>(static_cast<unsigned char>(line[separator - 1])) << 8 |
-                                  static_cast<unsigned char>(line[separator - 2]);
-            // Most separators are refused here: the test below is not worth reading ahead for them.
-            if (__builtin_expect(((mayEndPair_[pair >> 6] >> (pair & 63U)) & 1U) == 0, 1)) return kNoKeyEnds;
-            if (keyCode(line[separator - 1]) >= kFirstLetterCode) return kKeyMayEnd;
-        }
-        return kReadFurther;
+        // The two bytes before the separator, looked up at once (mayEndPair_): one load, which on
+        // the little-endian machines the scan runs on (simd/blocks.h) puts the byte just before
+        // the separator high.
+        std::uint16_t before = 0;
+        std::memcpy(&before, line.data() + separator - 2, 2);
+        const unsigned pair = before;
+        // Most separators are refused here: the test below is not worth reading ahead for them.
+        if (__builtin_expect(((mayEndPair_[pair >> 6] >> (pair & 63U)) & 1U) == 0, 1)) return kNoKeyEnds;
+        return keyCode(static_cast<char>(pair >> 8)) >= kFirstLetterCode ? kKeyMayEnd : kReadFurther;
     }
     bool mayEndKeyAfterMarks(std::string_view line, std::size_t separator) const;
     // Whether a key may end in the letter whose code is `last`, after the character whose code is
