@@ -15,7 +15,6 @@
 namespace gfxcommon {
 
 void Annotator::decidePlainSpan(SeenSpan& seen, std::uint64_t wordLow, std::uint64_t wordHigh, std::string_view value) {
-    seen.seen = true;
     seen.type = kNoValue;
     // A plain word names the key it spells whole, compared in lower case.
     const Entry* const key = keys_->findBlock(wordLow, wordHigh);

@@ -293,9 +293,9 @@ private:
     // found with one shift, and read from two lines.
     struct alignas(64) SeenSpan {
         // The word at the end of one block and the separator and token at the start of two more,
-        // the rest zero.
+        // the rest zero. A slot that holds no span is all zeros, which no span is: its word ends
+        // in a letter or a digit just before the separator.
         alignas(16) std::array<unsigned char, 48> bytes{};
-        bool seen = false;
         // The value's type, or kNoValue: the span holds none; kReadWhole: what follows its token may
         // join more to it; with kEndsPhrase set, its word ends some phrase (Entry::endsPhrase), so a
         // blank before it is read further (kNoValueEndsPhrase: and it holds no value).

@@ -235,7 +235,7 @@ template <typename Target>
                 const Vector same = Target::both(Target::both(Target::equalBytes(Target::load(bytes), word),
                                                               Target::equalBytes(Target::load(bytes + kVector), token)),
                                                  Target::equalBytes(Target::load(bytes + 2 * kVector), more));
-                return Target::allOnes(same) && seen.seen;
+                return Target::allOnes(same);
             };
             // The way filled last first: most pairs hold one span.
             std::size_t way = recentSpans_.newer(first);
