@@ -54,8 +54,11 @@ struct Target : CompiledAsIs {
     static Vector swapHalves(Vector bytes) { return _mm_shuffle_epi32(bytes, 0x4e); }
     static Vector firstBytes(unsigned count) { return load(firstBytesMask(count)); }
     static std::uint64_t low(Vector bytes) { return static_cast<std::uint64_t>(_mm_cvtsi128_si64(bytes)); }
+    // The high half as an element of the compiler's own vector type, which code compiled for AVX2
+    // takes out with one instruction (a shift and a move here).
     static std::uint64_t high(Vector bytes) {
-        return static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_srli_si128(bytes, 8)));
+        using Halves = std::uint64_t __attribute__((vector_size(16)));
+        return reinterpret_cast<Halves>(bytes)[1];
     }
     static Vector equalBytes(Vector a, Vector b) { return _mm_cmpeq_epi8(a, b); }
     static bool allOnes(Vector bytes) { return _mm_movemask_epi8(bytes) == 0xffff; }
