@@ -22,7 +22,7 @@ namespace gfxcommon {
 // it, so that it can be copied in fixed moves.
 class PaddedText {
 public:
-    static constexpr std::size_t kReadAhead = kReadablePast;
+    static constexpr std::size_t kReadAhead = kAnnotationReadablePast;
     std::string_view view() const { return {bytes_.get(), size_}; }
     std::size_t size() const { return size_; }
     void clear() { size_ = 0; }

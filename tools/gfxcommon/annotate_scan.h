@@ -87,7 +87,7 @@ struct Writing {
         out.write(from, size, static_cast<std::size_t>(end - from));
     }
     [[gnu::always_inline]] void insert(std::string_view annotation) {
-        out.write(annotation.data(), annotation.size(), annotation.size() + PaddedText::kReadAhead);
+        out.writePadded(annotation.data(), annotation.size());
     }
 };
 

@@ -68,7 +68,7 @@ public:
             char* const to = at_;
             if (size <= 2 * kMove && readable >= 2 * kMove) {
                 std::memcpy(to, data, kMove);
-                if (size > kMove) std::memcpy(to + kMove, data + kMove, kMove);
+                std::memcpy(to + kMove, data + kMove, kMove);
                 at_ = to + size;
                 return;
             }
@@ -83,6 +83,21 @@ public:
         }
         write(data, size);
     }
+    // write(), for a text with kLongestMove readable bytes after it, as every annotation has
+    // (padding.h): up to kLabelMoves moves' worth goes in that many fixed moves, whatever its
+    // count, which most labels take (bench/README.md); a longer one takes write()'s ways.
+    [[gnu::always_inline]] void writePadded(const char* data, std::size_t size) {
+        if (at_ < fastEnd_ && size <= kLabelMoves * kMove) {
+            char* const to = at_;
+            std::memcpy(to, data, kMove);
+            std::memcpy(to + kMove, data + kMove, kMove);
+            std::memcpy(to + 2 * kMove, data + 2 * kMove, kMove);
+            static_assert(kLabelMoves == 3, "three moves above");
+            at_ = to + size;
+            return;
+        }
+        write(data, size, size + kLongestMove);
+    }
     void put(char c) { write(&c, 1); }
     // Whether a reader sees the output as it comes: a terminal, a pipe or a socket.
     bool live() const { return live_; }
@@ -92,11 +107,13 @@ private:
     void writeDirect(const char* data, std::size_t size);
 
     static constexpr std::size_t kBlock = 1 << 16;
-    // Two moves take any text with kReadablePast readable bytes after it (padding.h), as every
-    // annotation has: so annotations stay on the fast path.
+    // Two moves take any text with kReadablePast readable bytes after it, and four any annotation
+    // (padding.h), which so stays on the fast path.
     static constexpr std::size_t kMove = kReadablePast / 2;
-    static_assert(2 * kMove == kReadablePast, "an annotation goes out in two moves");
+    static_assert(2 * kMove == kReadablePast, "a short run goes out in two moves");
     static constexpr std::size_t kLongestMove = 4 * kMove;
+    static_assert(kLongestMove == kAnnotationReadablePast, "an annotation goes out in four moves");
+    static constexpr std::size_t kLabelMoves = 3;
     // Fewer bytes than this in the block, and a fixed move still fits.
     static constexpr std::size_t kFastLimit = kBlock - kLongestMove;
     std::size_t used() const { return static_cast<std::size_t>(at_ - block_.get()); }
