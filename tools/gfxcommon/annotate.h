@@ -306,11 +306,12 @@ private:
         bool mayBeAnnotated = false;
         PaddedText text;
     };
-    // 512 slots (two ways of 256): enough for the spans a log repeats, and few enough that an
-    // annotator made for one line (as the Python package's annotate() of a str makes one) costs
-    // little to make. They are made when the first span is kept; until then the scan reads a table
-    // of slots that hold no span, shared by every annotator.
-    static constexpr unsigned kSeenSpanBits = 9;
+    // 1,024 slots (two ways of 512): enough for the spans a log repeats, with few pairs that two of
+    // them share (the way tried first is then wrong as often as not, a mispredicted branch;
+    // bench/README.md); an annotator made for one line (as the Python package's annotate() of a str
+    // makes one) makes only the first few (LazySlots). Until then the scan reads a table of slots
+    // that hold no span, shared by every annotator.
+    static constexpr unsigned kSeenSpanBits = 10;
     LazySlots<SeenSpan, kSeenSpanBits> seenSpans_;
     RecentWays<kSeenSpanBits> recentSpans_;
     // Fills the slot with a plain span met for the first time: its bytes (the word, its lowered
