@@ -244,8 +244,10 @@ template <typename Target>
             if (!sameSpan(seenSpans_[way])) {
                 way = recentSpans_.older(first);
                 recentSpans_.filled(way);
+                // The token and the byte after it, which lie within the 32 bytes read from the
+                // separator: no bounds to check.
                 seePlainSpan<Target>(way, word, token, more, Target::andNot(Target::lowered(before), beforeWord),
-                                     line.substr(separator + 1, tokenEnd + 1));
+                                     std::string_view(data + separator + 1, tokenEnd + 1));
                 fresh = true;
             }
             SeenSpan& seen = seenSpans_.filled(way);
