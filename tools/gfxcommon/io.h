@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "padding.h"
@@ -67,36 +68,28 @@ public:
         if (at_ < fastEnd_) {
             char* const to = at_;
             if (size <= 2 * kMove && readable >= 2 * kMove) {
-                std::memcpy(to, data, kMove);
-                std::memcpy(to + kMove, data + kMove, kMove);
+                move<2>(to, data);
                 at_ = to + size;
                 return;
             }
             if (size <= kLongestMove && readable >= kLongestMove) {
-                std::memcpy(to, data, kMove);
-                std::memcpy(to + kMove, data + kMove, kMove);
-                std::memcpy(to + 2 * kMove, data + 2 * kMove, kMove);
-                std::memcpy(to + 3 * kMove, data + 3 * kMove, kMove);
+                move<kLongestMove / kMove>(to, data);
                 at_ = to + size;
                 return;
             }
         }
         write(data, size);
     }
-    // write(), for a text with kLongestMove readable bytes after it, as every annotation has
-    // (padding.h): up to kLabelMoves moves' worth goes in that many fixed moves, whatever its
+    // write(), for a text with kAnnotationReadablePast readable bytes after it, as every annotation
+    // has (padding.h): up to kLabelMoves moves' worth goes in that many fixed moves, whatever its
     // count, which most labels take (bench/README.md); a longer one takes write()'s ways.
     [[gnu::always_inline]] void writePadded(const char* data, std::size_t size) {
         if (at_ < fastEnd_ && size <= kLabelMoves * kMove) {
-            char* const to = at_;
-            std::memcpy(to, data, kMove);
-            std::memcpy(to + kMove, data + kMove, kMove);
-            std::memcpy(to + 2 * kMove, data + 2 * kMove, kMove);
-            static_assert(kLabelMoves == 3, "three moves above");
-            at_ = to + size;
+            move<kLabelMoves>(at_, data);
+            at_ += size;
             return;
         }
-        write(data, size, size + kLongestMove);
+        write(data, size, size + kAnnotationReadablePast);
     }
     void put(char c) { write(&c, 1); }
     // Whether a reader sees the output as it comes: a terminal, a pipe or a socket.
@@ -114,6 +107,15 @@ private:
     static constexpr std::size_t kLongestMove = 4 * kMove;
     static_assert(kLongestMove == kAnnotationReadablePast, "an annotation goes out in four moves");
     static constexpr std::size_t kLabelMoves = 3;
+    // `moves` fixed moves from `from` to `to`: no call and no loop, whatever the text's size.
+    template <std::size_t moves>
+    [[gnu::always_inline]] static void move(char* to, const char* from) {
+        moveEach(to, from, std::make_index_sequence<moves>{});
+    }
+    template <std::size_t... each>
+    [[gnu::always_inline]] static void moveEach(char* to, const char* from, std::index_sequence<each...>) {
+        (std::memcpy(to + each * kMove, from + each * kMove, kMove), ...);
+    }
     // Fewer bytes than this in the block, and a fixed move still fits.
     static constexpr std::size_t kFastLimit = kBlock - kLongestMove;
     std::size_t used() const { return static_cast<std::size_t>(at_ - block_.get()); }

@@ -3,8 +3,8 @@
 // a text it copies so must have the bytes after it readable: names are held with kReadablePast
 // bytes of room after them (fields.cpp), a span of the input has the rest of the text after it,
 // and the output (io.h) moves kReadablePast / 2 bytes at a time. Annotations are kept in
-// PaddedText with kAnnotationReadablePast, twice as many: the output moves any of up to that size
-// in four moves, with no test of its size, which changes from one value's label to the next.
+// PaddedText with kAnnotationReadablePast, twice as many: the output moves most of them in a fixed
+// number of moves, with no test of their size, which changes from one value's label to the next.
 // (The library's own kScratchSize is another rule: the bytes its renderer may write past a text,
 // not read.)
 

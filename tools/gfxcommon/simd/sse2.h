@@ -55,7 +55,7 @@ struct Target : CompiledAsIs {
     static Vector firstBytes(unsigned count) { return load(firstBytesMask(count)); }
     static std::uint64_t low(Vector bytes) { return static_cast<std::uint64_t>(_mm_cvtsi128_si64(bytes)); }
     // The high half as an element of the compiler's own vector type, which code compiled for AVX2
-    // takes out with one instruction (a shift and a move here).
+    // takes out with one instruction, and SSE2 code with two.
     static std::uint64_t high(Vector bytes) {
         using Halves = std::uint64_t __attribute__((vector_size(16)));
         return reinterpret_cast<Halves>(bytes)[1];
