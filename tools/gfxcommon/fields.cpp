@@ -205,10 +205,8 @@ struct BitSetLayout {
     U flagBits = 0;                     // the union of the flags
     std::vector<ByValue> codesByValue;  // one for each field
     ByValue wholes;
-    // For each field: the short text before its bits, for a field of plain bits or a code that is no
-    // member; and, for a tabled field, its entry for each value its bits can hold, and the entry's
-    // short text complete, its bits in hex (empty where there is no entry).
-    std::vector<std::string_view> beforeBits;
+    // For each tabled field, its entry for each value its bits can hold, and the entry's short text
+    // complete, its bits in hex (empty where there is no entry).
     std::vector<std::vector<std::optional<FieldEntry>>> tabled;
     std::vector<std::vector<std::string_view>> tabledShortTexts;
     // What a value's reading needs of each field, side by side.
@@ -218,7 +216,8 @@ struct BitSetLayout {
         const std::optional<FieldEntry>* table;  // tabled[i]'s entries, or nullptr
         const std::string_view* shortTexts;      // tabledShortTexts[i]'s, or nullptr
         const ByValue* codes;                    // codesByValue[i], or nullptr for a field of plain bits
-        std::string_view beforeBits;             // beforeBits[i]
+        // The short text before its bits, for a field of plain bits or a code that is no member.
+        std::string_view beforeBits;
         std::size_t index;
     };
     std::vector<FieldScan> scans;
@@ -269,11 +268,11 @@ struct BitSetLayout {
         for (std::size_t i = 0; i < fields.size(); ++i) {
             const Field<E>& field = fields[i];
             const EntryKind kind = field.codes.empty() ? EntryKind::Bits : EntryKind::UnknownCode;
-            beforeBits.push_back(keptShortText({field.label, kind, {}, 0}, true, false));
+            const std::string_view beforeBits = keptShortText({field.label, kind, {}, 0}, true, false);
             const auto shift = static_cast<unsigned>(__builtin_ctzll(field.mask));
             const auto row = static_cast<unsigned long long>(field.mask) >> shift;
             const ByValue* const codes = field.codes.empty() ? nullptr : &codesByValue[i];
-            scans.push_back({field.mask, shift, nullptr, nullptr, codes, beforeBits.back(), i});
+            scans.push_back({field.mask, shift, nullptr, nullptr, codes, beforeBits, i});
             tabled.emplace_back();
             tabledShortTexts.emplace_back();
             if ((row & (row + 1)) != 0 || row >= (1ULL << kMaxTabledWidth)) continue;
@@ -294,7 +293,7 @@ struct BitSetLayout {
     std::size_t longestShortView() const {
         std::size_t entries = otherText.size() + kHexRoom + 1 + noneText.size();
         for (std::size_t i = 0; i < fields.size(); ++i) {
-            std::size_t longest = std::max(beforeBits[i].size() + kHexRoom + 1, codesByValue[i].longest());
+            std::size_t longest = std::max(scans[i].beforeBits.size() + kHexRoom + 1, codesByValue[i].longest());
             for (const std::string_view text : tabledShortTexts[i]) longest = std::max(longest, text.size());
             entries += longest;
         }
@@ -328,20 +327,25 @@ struct BitSetLayout {
         return !(isFlag(value) && hasComponents());
     }
 
-    // The entry of field `i` when it holds `held`, if the view shows one: the code it holds, or its
-    // bits when they are none of its codes or it has none. A field without a code for zero
-    // (Dataspace's low bits) is shown only when it holds bits.
+    // What a field shows when it holds `held`: the code it holds, or its bits when they are none of
+    // its codes or it has none, or nothing. A field without a code for zero (Dataspace's low bits)
+    // is shown only when it holds bits.
+    struct Shown {
+        const ByValue::Named* code;
+        bool bits;
+    };
+    static Shown shownBy(const FieldScan& scan, U held) {
+        const ByValue::Named* const code = scan.codes != nullptr ? scan.codes->find(held) : nullptr;
+        return {code, code == nullptr && held != 0};
+    }
+
+    // The entry of field `i` when it holds `held`, if the view shows one (shownBy).
     std::optional<FieldEntry> fieldEntry(std::size_t i, U held) const {
         const Field<E>& field = fields[i];
-        if (field.codes.empty()) {
-            if (held == 0) return std::nullopt;
-            return FieldEntry{field.label, EntryKind::Bits, {}, held};
-        }
-        if (const ByValue::Named* code = codesByValue[i].find(held)) {
-            return FieldEntry{field.label, EntryKind::Member, code->name(), held};
-        }
-        if (held == 0) return std::nullopt;
-        return FieldEntry{field.label, EntryKind::UnknownCode, {}, held};
+        const Shown shown = shownBy(scans[i], held);
+        if (shown.code != nullptr) return FieldEntry{field.label, EntryKind::Member, shown.code->name(), held};
+        if (!shown.bits) return std::nullopt;
+        return FieldEntry{field.label, field.codes.empty() ? EntryKind::Bits : EntryKind::UnknownCode, {}, held};
     }
 
     static const BitSetLayout& get() {
@@ -391,14 +395,13 @@ void visitFields(unsigned long long raw, Visit&& visit) {
         for (const auto& scan : layout.scans) {
             const auto held = static_cast<U>(bits & scan.mask);
             if constexpr (pieces) {
-                // The pieces of a field that is not tabled are those of fieldEntry.
                 if (scan.shortTexts != nullptr) {
                     const std::string_view text = scan.shortTexts[static_cast<std::size_t>(held >> scan.shift)];
                     any = any || !text.empty();
                     visit(text);
-                } else if (const ByValue::Named* code = scan.codes != nullptr ? scan.codes->find(held) : nullptr) {
-                    add(code->shortText);
-                } else if (held != 0) {
+                } else if (const auto shown = BitSetLayout<E>::shownBy(scan, held); shown.code != nullptr) {
+                    add(shown.code->shortText);
+                } else if (shown.bits) {
                     add(HexPiece{scan.beforeBits, held});
                 }
             } else if (scan.table != nullptr) {
