@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -186,9 +187,10 @@ TEST(ParseNumber, EveryHexDigitIsReadAndChecked) {
             const std::string prefix = bare ? "" : "0x";
             for (std::size_t at = 0; at < count; ++at) {
                 std::string text = prefix + std::string("123456789abcdef0").substr(0, count);
-                // Bytes next to the digits' ranges, NUL, and bytes above 0x7f whose low seven bits
-                // are a digit ('0' | 0x80, 'A' | 0x80, 'f' | 0x80).
-                for (const char bad : std::string_view("/:@G`g\0\x80\xb0\xc1\xe6\xff", 12)) {
+                // Bytes next to the digits' ranges, NUL, bytes that become a digit with bit 5 set
+                // ('0' & ~0x20, '9' & ~0x20), and bytes above 0x7f whose low seven bits are a digit
+                // ('0' | 0x80, 'A' | 0x80, 'f' | 0x80).
+                for (const char bad : std::string_view("/:@G`g\0\x10\x19\x80\xb0\xc1\xe6\xff", 14)) {
                     text[prefix.size() + at] = bad;
                     EXPECT_EQ(parseNumber<BufferUsage>(text, Digits::Hex).error, ParseError::NotANumber) << text;
                 }
@@ -203,6 +205,37 @@ TEST(ParseNumber, EveryHexDigitIsReadAndChecked) {
     }
     // A malformed number is never "out of range", however long.
     EXPECT_EQ(parseNumber<Hdr>("0x1234567890abcdef12345g").error, ParseError::NotANumber);
+}
+
+// Digits read eight at a time agree with a reading of one at a time, for every pair of bytes at
+// every pair of neighbouring places but the last (where a blank or a suffix ends the number): a
+// byte's test cannot be spoilt by what stands beside it (a carry from a byte above 0x7f) into
+// taking a word with a non-digit.
+TEST(ParseNumber, EightDigitsAtOnceAgreeWithOneAtATime) {
+    const auto reference = [](const std::string& digits) -> std::optional<unsigned long long> {
+        unsigned long long value = 0;
+        for (const char c : digits) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (!std::isxdigit(byte)) return std::nullopt;
+            value = value << 4 |
+                    static_cast<unsigned long long>(std::isdigit(byte) ? byte - '0' : (byte | 0x20) - 'a' + 10);
+        }
+        return value;
+    };
+    std::size_t disagreements = 0;
+    for (std::size_t at = 0; at + 2 < 16; ++at) {
+        std::string text = "0x0123456789abcdef";
+        for (unsigned pair = 0; pair < 0x10000; ++pair) {
+            text[2 + at] = static_cast<char>(pair & 0xff);
+            text[3 + at] = static_cast<char>(pair >> 8);
+            const auto read = parseNumber<BufferUsage>(text);
+            const auto expected = reference(text.substr(2));
+            const bool agrees = expected ? read.error == ParseError::None && read.bits == *expected
+                                         : read.error == ParseError::NotANumber;
+            if (!agrees && ++disagreements <= 5) ADD_FAILURE() << "bytes " << pair << " at " << at;
+        }
+    }
+    EXPECT_EQ(disagreements, 0U);
 }
 
 // Every count of hex digits, after any count of leading zeros, gives its value, or is out of range
@@ -229,6 +262,8 @@ TEST(ParseNumber, HexDigitsAtEveryLengthAfterLeadingZeros) {
     static_assert(parseNumber<BufferUsage>("0xFEDCBA9876543210").bits == 0xfedcba9876543210ULL);
     static_assert(parseNumber<Dataspace>("0x0000000008810000").bits == 0x8810000U);
     static_assert(!parseNumber<Dataspace>("0x0881000g"));
+    static_assert(parseNumber<Dataspace>("0xe2c9d7a").bits == 0xe2c9d7aU);
+    static_assert(parseNumber<BufferUsage>("0x2f0ee99731c9452").bits == 0x2f0ee99731c9452ULL);
 }
 
 // No two members of a type differ only by case, so a name read in any case is never ambiguous.

@@ -161,12 +161,71 @@ constexpr std::size_t integerSuffixLength(std::string_view text) {
 
 namespace internal {
 
+// The eight characters of `text` from `at` as the bytes of a word, the first in the lowest byte:
+// one load where the compiler can tell a constant expression apart, byte by byte in one.
+constexpr std::uint64_t eightBytesAt(std::string_view text, std::size_t at) {
+    std::uint64_t word = 0;
+#if defined(__GNUC__) && defined(__BYTE_ORDER__)
+    if (!__builtin_is_constant_evaluated()) {
+        __builtin_memcpy(&word, text.data() + at, sizeof word);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        word = __builtin_bswap64(word);
+#endif
+        return word;
+    }
+#endif
+    for (unsigned i = 0; i < 8; ++i) word |= std::uint64_t{static_cast<unsigned char>(text[at + i])} << (8 * i);
+    return word;
+}
+
+// A value no eight hex digits have: eightHexDigits' answer when a byte is no digit.
+inline constexpr std::uint64_t kNotEightHexDigits = ~std::uint64_t{0};
+
+// The value of the eight hex digits in `word` (eightBytesAt's order: the most significant first),
+// or kNotEightHexDigits: all eight checked and read at once, in 64-bit arithmetic.
+constexpr std::uint64_t eightHexDigits(std::uint64_t word) {
+    constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighBits = 0x80 * kEachByte;
+    // A byte below 0x80 plus at most 0x50 carries into no other byte, and the sum has its high bit
+    // set exactly when the byte is at least `low`. A byte of 0x80 or more passes neither test, with
+    // or without a carry into it, so the word it spoils by its carries is refused anyway.
+    const auto atLeast = [](std::uint64_t bytes, unsigned char low) { return bytes + (0x80U - low) * kEachByte; };
+    const std::uint64_t digit = atLeast(word, '0') & ~atLeast(word, '9' + 1);
+    const std::uint64_t folded = word | 0x20 * kEachByte;  // 'A' to 'F' as 'a' to 'f'
+    const std::uint64_t letter = atLeast(folded, 'a') & ~atLeast(folded, 'f' + 1);
+    if (((digit | letter) & kHighBits) != kHighBits) return kNotEightHexDigits;
+    // A letter has bit 6 set and no digit has: its low four bits plus 9.
+    std::uint64_t value = (word & 0x0f * kEachByte) + 9 * (word >> 6 & kEachByte);
+    // Pairs of digits into bytes, pairs of bytes into 16 bits, then the two halves.
+    value = (value << 4 | value >> 8) & 0x00ff00ff00ff00ffULL;
+    value = (value << 8 | value >> 16) & 0x0000ffff0000ffffULL;
+    return (value << 16 | value >> 32) & 0xffffffffULL;
+}
+
 // The hex digits of `text` from `at` to its end as a bit pattern of E's width: every character must
 // be a digit (a malformed number is never "out of range"), and the significant ones must fit.
 template <typename E>
 constexpr ParsedNumber<E> hexDigitsFrom(std::string_view text, std::size_t at) {
     using U = UnsignedBits<E>;
     if (at == text.size()) return {0, ParseError::NotANumber};
+    // Up to the type's width of digits fit, leading zeros and all: read eight at a time, the text's
+    // last eight bytes and, for more than eight digits, its first eight digits too. A text of at
+    // least eight bytes with fewer digits has what comes before them read as zeros.
+    if (const std::size_t digits = text.size() - at; digits <= 2 * sizeof(U) && text.size() >= 8) {
+        std::uint64_t last = eightBytesAt(text, text.size() - 8);
+        if (digits < 8) {
+            const unsigned before = 8 * (8 - static_cast<unsigned>(digits));
+            last = (last & ~std::uint64_t{0} << before) | (0x30 * 0x0101010101010101ULL >> (64 - before));
+        }
+        std::uint64_t bits = eightHexDigits(last);
+        if (bits == kNotEightHexDigits) return {0, ParseError::NotANumber};
+        if (digits > 8) {
+            const std::uint64_t first = eightHexDigits(eightBytesAt(text, at));
+            if (first == kNotEightHexDigits) return {0, ParseError::NotANumber};
+            bits |= first >> (4 * (16 - digits)) << 32;
+        }
+        return {static_cast<U>(bits), ParseError::None};
+    }
     while (at < text.size() && text[at] == '0') ++at;
     const std::size_t significant = text.size() - at;
     // Wide enough for any number that fits (one that does not is refused below). A character that
