@@ -207,6 +207,28 @@ TEST(ParseNumber, EveryHexDigitIsReadAndChecked) {
     EXPECT_EQ(parseNumber<Hdr>("0x1234567890abcdef12345g").error, ParseError::NotANumber);
 }
 
+// Every character of a decimal number is checked, wherever it stands, and every digit counts, at
+// every length the plain reading takes (up to 19 digits).
+TEST(ParseNumber, EveryDecimalDigitIsReadAndChecked) {
+    for (std::size_t count = 1; count <= 19; ++count) {
+        for (std::size_t at = 0; at < count; ++at) {
+            std::string text = std::string("1234567891234567891").substr(0, count);
+            // Bytes next to the digits' range, a hex digit, NUL, and '0' | 0x80; none of them a
+            // blank, a sign or a suffix.
+            for (const char bad : std::string_view("/:a\0\xb0", 5)) {
+                text[at] = bad;
+                EXPECT_EQ(parseNumber<BufferUsage>(text).error, ParseError::NotANumber) << text;
+            }
+            for (const char digit : std::string_view(at == 0 ? "123456789" : "0123456789")) {
+                text[at] = digit;
+                const auto read = parseNumber<BufferUsage>(text);
+                EXPECT_EQ(read.bits, std::stoull(text)) << text;
+                EXPECT_EQ(read.error, ParseError::None) << text;
+            }
+        }
+    }
+}
+
 // Digits read eight at a time agree with a reading of one at a time, for every pair of bytes at
 // every pair of neighbouring places but the last (where a blank or a suffix ends the number): a
 // byte's test cannot be spoilt by what stands beside it (a carry from a byte above 0x7f) into

@@ -254,32 +254,21 @@ inline constexpr std::size_t kSafeDigits = 19;
 // `magnitude`: what most numbers are, read without the other steps of the rules.
 constexpr bool plainDecimal(std::string_view text, unsigned long long& magnitude) {
     if (text.empty() || text.size() > kSafeDigits || text[0] < '1' || text[0] > '9') return false;
-    bool digits = true;
     for (const char c : text) {
-        digits = digits && c >= '0' && c <= '9';
-        magnitude = magnitude * 10 + static_cast<unsigned char>(c - '0');
+        const auto digit = static_cast<unsigned char>(static_cast<unsigned char>(c) - '0');
+        if (digit > 9) return false;
+        magnitude = magnitude * 10 + digit;
     }
-    return digits;
+    return true;
 }
 
-}  // namespace internal
-
-// The bit pattern of a number of E's width, read by the number rules above.
+// parseNumber of a text that is not a plain hex or decimal number: every step of the rules. Kept
+// out of line, so that the common numbers' path is small enough to sit in its callers.
 template <typename E>
-[[nodiscard]] constexpr ParsedNumber<E> parseNumber(std::string_view text, Digits unprefixed = Digits::Decimal) {
+[[gnu::noinline]] constexpr ParsedNumber<E> numberByEveryRule(std::string_view text, Digits unprefixed) {
     using U = UnsignedBits<E>;
     constexpr bool wide = sizeof(U) == sizeof(unsigned long long);
     const auto refused = [](ParseError error) { return ParsedNumber<E>{0, error}; };
-    using internal::kSafeDigits;
-    // What most numbers are, a hex number with its prefix or a plain decimal one, starts and ends
-    // with a digit, and so has no blank, sign or suffix to take off: read at once.
-    if (!text.empty() && internal::hexDigit(text.back()) <= 15) {
-        if (internal::hasHexPrefix(text)) return internal::hexDigitsFrom<E>(text, 2);
-        unsigned long long plain = 0;
-        if (unprefixed == Digits::Decimal && internal::plainDecimal(text, plain) && (wide || plain <= 0xffffffffULL)) {
-            return {static_cast<U>(plain), ParseError::None};
-        }
-    }
     text = stripBlanks(text);
     text.remove_suffix(internal::integerSuffixLength(text));
     const bool prefixed = internal::hasHexPrefix(text);
@@ -308,6 +297,25 @@ template <typename E>
         if (magnitude > (negative ? 0x80000000ULL : 0xffffffffULL)) return refused(ParseError::OutOfRange);
         return {static_cast<U>(negative ? 0x100000000ULL - magnitude : magnitude), ParseError::None};
     }
+}
+
+}  // namespace internal
+
+// The bit pattern of a number of E's width, read by the number rules above.
+template <typename E>
+[[nodiscard]] constexpr ParsedNumber<E> parseNumber(std::string_view text, Digits unprefixed = Digits::Decimal) {
+    using U = UnsignedBits<E>;
+    constexpr bool wide = sizeof(U) == sizeof(unsigned long long);
+    // What most numbers are, a hex number with its prefix or a plain decimal one, starts and ends
+    // with a digit, and so has no blank, sign or suffix to take off: read at once.
+    if (!text.empty() && internal::hexDigit(text.back()) <= 15) {
+        if (internal::hasHexPrefix(text)) return internal::hexDigitsFrom<E>(text, 2);
+        unsigned long long plain = 0;
+        if (unprefixed == Digits::Decimal && internal::plainDecimal(text, plain) && (wide || plain <= 0xffffffffULL)) {
+            return {static_cast<U>(plain), ParseError::None};
+        }
+    }
+    return internal::numberByEveryRule<E>(text, unprefixed);
 }
 
 // The value of a single-value text: a member name (exactly as spelled) or a number. Returns
