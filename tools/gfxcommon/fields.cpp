@@ -607,22 +607,37 @@ std::size_t longestShortViewRoom() {
     return longest;
 }
 
-char* writeShortView(char* to, std::size_t type, unsigned long long bits) {
+namespace {
+
+template <typename E>
+char* writeShortViewOf(char* to, unsigned long long bits) {
     ShortViewWriter text(to);
-    withTypeAt(type, [&](auto tag) {
-        using E = typename decltype(tag)::type;
-        if constexpr (gfx::valueKind<E>() == gfx::ValueKind::BitSet) {
-            if (const ByValue::Named* named = calledMember<E>(bits)) {
-                text.add(named->shortText);
-                return;
-            }
+    if constexpr (gfx::valueKind<E>() == gfx::ValueKind::BitSet) {
+        if (const ByValue::Named* named = calledMember<E>(bits)) {
+            text.add(named->shortText);
+            return text.finish();
         }
-        // A code type's view is its one entry: the member's name, which is what it is called, or
-        // its number.
-        visitFields<E, true>(
-            bits, [&](const auto& piece) __attribute__((always_inline)) { text.add(piece); });
-    });
+    }
+    // A code type's view is its one entry: the member's name, which is what it is called, or its
+    // number.
+    visitFields<E, true>(
+        bits, [&](const auto& piece) __attribute__((always_inline)) { text.add(piece); });
     return text.finish();
+}
+
+}  // namespace
+
+char* writeShortView(char* to, std::size_t type, unsigned long long bits) {
+    // A function of its own for each type, rather than one for all: each keeps to the registers its
+    // own type's view needs.
+    using Writer = char* (*)(char*, unsigned long long);
+    static constexpr std::array<Writer, kTypeCount> kWriters = [] {
+        std::array<Writer, kTypeCount> writers{};
+        std::size_t at = 0;
+        gfx::forEachType([&](auto tag) { writers[at++] = &writeShortViewOf<typename decltype(tag)::type>; });
+        return writers;
+    }();
+    return kWriters[type](to, bits);
 }
 
 void appendShortView(std::string& out, std::size_t type, unsigned long long bits) {
