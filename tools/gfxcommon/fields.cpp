@@ -524,7 +524,8 @@ inline char* writeHex(char* out, unsigned long long bits) {
     std::memcpy(at, &first, 8);
     at += 8 - zeroBits / 4;
     if (high != 0) {
-        const std::uint64_t second = hexDigitsOf(low);
+        // A field of the high half (vendor_hi) has no bits in the low one.
+        const std::uint64_t second = low == 0 ? 0x3030303030303030ULL : hexDigitsOf(low);
         std::memcpy(at, &second, 8);
         at += 8;
     }
