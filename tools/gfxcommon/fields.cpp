@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -175,6 +176,7 @@ constexpr bool disjoint(const U (&masks)[N]) {
     static_assert(codesFit<E>(static_cast<UnsignedBits<E>>(MASK), {E{}, CODES(KGC_LAYOUT_CODE_VALUE)}), \
                   "a code of field '" #label "' has bits outside its mask");
 #define KGC_LAYOUT_MASK(label, MASK, CODES) static_cast<UnsignedBits<E>>(MASK),
+#define KGC_LAYOUT_ONE(label, MASK, CODES) 1 +
 #define KGC_LAYOUT(Enum, FIELDS)                                                                                       \
     template <>                                                                                                        \
     struct Layout<gfx::Enum> {                                                                                         \
@@ -182,14 +184,24 @@ constexpr bool disjoint(const U (&masks)[N]) {
         FIELDS(KGC_LAYOUT_CHECK_FIELD)                                                                                 \
         static_assert(disjoint<UnsignedBits<E>>({0, FIELDS(KGC_LAYOUT_MASK)}), "two fields of " #Enum " share a bit"); \
         static std::vector<Field<E>> fields() { return {FIELDS(KGC_LAYOUT_FIELD)}; }                                   \
+        static constexpr std::array<UnsignedBits<E>, FIELDS(KGC_LAYOUT_ONE) 0> kMasks{{FIELDS(KGC_LAYOUT_MASK)}};      \
     };
 KORVANE_GFX_V1_0_FIELD_LAYOUTS(KGC_LAYOUT)
 #undef KGC_LAYOUT
 #undef KGC_LAYOUT_MASK
+#undef KGC_LAYOUT_ONE
 #undef KGC_LAYOUT_CHECK_FIELD
 #undef KGC_LAYOUT_FIELD
 #undef KGC_LAYOUT_CODE_VALUE
 #undef KGC_LAYOUT_CODE
+
+// Whether a field has the entry of each value it can hold made once: its bits lie in a row, at
+// most kMaxTabledWidth of them.
+inline constexpr unsigned kMaxTabledWidth = 8;
+constexpr bool isTabled(unsigned long long mask) {
+    const unsigned long long row = mask >> __builtin_ctzll(mask);
+    return (row & (row + 1)) == 0 && row < (1ULL << kMaxTabledWidth);
+}
 
 // A bit-set type's fields, the union of their masks, its flags (the members that are a single bit
 // outside every field, the first member of each such value), and the members that stand for a
@@ -198,7 +210,6 @@ KORVANE_GFX_V1_0_FIELD_LAYOUTS(KGC_LAYOUT)
 template <typename E>
 struct BitSetLayout {
     using U = UnsignedBits<E>;
-    static constexpr unsigned kMaxTabledWidth = 8;
     std::vector<Field<E>> fields = Layout<E>::fields();
     U masked = 0;
     std::vector<gfx::Member<E>> flags;
@@ -275,7 +286,7 @@ struct BitSetLayout {
             scans.push_back({field.mask, shift, nullptr, nullptr, codes, beforeBits, i});
             tabled.emplace_back();
             tabledShortTexts.emplace_back();
-            if ((row & (row + 1)) != 0 || row >= (1ULL << kMaxTabledWidth)) continue;
+            if (!isTabled(field.mask)) continue;
             for (unsigned long long held = 0; held <= row; ++held) {
                 const std::optional<FieldEntry> entry = fieldEntry(i, static_cast<U>(held << shift));
                 tabled.back().push_back(entry);
@@ -357,6 +368,16 @@ struct BitSetLayout {
 // The short text of a code type's value that is no member, before its number.
 const std::string_view kUnknownCodeText = keptShortText({kNameLabel, EntryKind::UnknownCode, {}, 0}, false, false);
 
+// Calls f(std::integral_constant<std::size_t, I>{}) for each I below N, in order.
+template <typename F, std::size_t... I>
+[[gnu::always_inline]] inline void eachIndexOf(F& f, std::index_sequence<I...>) {
+    (f(std::integral_constant<std::size_t, I>{}), ...);
+}
+template <std::size_t N, typename F>
+[[gnu::always_inline]] inline void eachIndex(F& f) {
+    eachIndexOf(f, std::make_index_sequence<N>{});
+}
+
 // A piece of the short view that ends in a number: the text before it, then the bits in hex.
 struct HexPiece {
     std::string_view before;
@@ -392,11 +413,16 @@ void visitFields(unsigned long long raw, Visit&& visit) {
             any = true;
             visit(entry);
         };
-        for (const auto& scan : layout.scans) {
-            const auto held = static_cast<U>(bits & scan.mask);
-            if constexpr (pieces) {
-                if (scan.shortTexts != nullptr) {
-                    const std::string_view text = scan.shortTexts[static_cast<std::size_t>(held >> scan.shift)];
+        if constexpr (pieces) {
+            // Field by field with each one's mask a constant: no loop, and no test of whether it
+            // is tabled.
+            const auto piece = [&](auto index) __attribute__((always_inline)) {
+                constexpr U mask = Layout<E>::kMasks[decltype(index)::value];
+                const auto& scan = layout.scans[decltype(index)::value];
+                const auto held = static_cast<U>(bits & mask);
+                if constexpr (isTabled(mask)) {
+                    constexpr unsigned shift = __builtin_ctzll(mask);
+                    const std::string_view text = scan.shortTexts[static_cast<std::size_t>(held >> shift)];
                     any = any || !text.empty();
                     visit(text);
                 } else if (const auto shown = BitSetLayout<E>::shownBy(scan, held); shown.code != nullptr) {
@@ -404,10 +430,16 @@ void visitFields(unsigned long long raw, Visit&& visit) {
                 } else if (shown.bits) {
                     add(HexPiece{scan.beforeBits, held});
                 }
-            } else if (scan.table != nullptr) {
-                if (const auto& entry = scan.table[static_cast<std::size_t>(held >> scan.shift)]) add(*entry);
-            } else if (const auto entry = layout.fieldEntry(scan.index, held)) {
-                add(*entry);
+            };
+            eachIndex<Layout<E>::kMasks.size()>(piece);
+        } else {
+            for (const auto& scan : layout.scans) {
+                const auto held = static_cast<U>(bits & scan.mask);
+                if (scan.table != nullptr) {
+                    if (const auto& entry = scan.table[static_cast<std::size_t>(held >> scan.shift)]) add(*entry);
+                } else if (const auto entry = layout.fieldEntry(scan.index, held)) {
+                    add(*entry);
+                }
             }
         }
         const auto outside = static_cast<U>(bits & ~layout.masked);
