@@ -203,6 +203,31 @@ constexpr bool isTabled(unsigned long long mask) {
     return (row & (row + 1)) == 0 && row < (1ULL << kMaxTabledWidth);
 }
 
+// The union of a bit-set type's field masks.
+template <typename E>
+constexpr UnsignedBits<E> maskedBits() {
+    UnsignedBits<E> masked = 0;
+    for (const auto mask : Layout<E>::kMasks) masked = static_cast<UnsignedBits<E>>(masked | mask);
+    return masked;
+}
+
+// Whether a member's value is a flag of a bit-set type: a single bit outside every field.
+template <typename E>
+constexpr bool isFlagOf(UnsignedBits<E> value) {
+    return value != 0 && (value & (value - 1)) == 0 && (value & maskedBits<E>()) == 0;
+}
+
+// The union of a bit-set type's flags.
+template <typename E>
+constexpr UnsignedBits<E> flagBitsOf() {
+    UnsignedBits<E> flags = 0;
+    for (const auto& member : gfx::members<E>()) {
+        const auto value = static_cast<UnsignedBits<E>>(member.value);
+        if (isFlagOf<E>(value)) flags = static_cast<UnsignedBits<E>>(flags | value);
+    }
+    return flags;
+}
+
 // A bit-set type's fields, the union of their masks, its flags (the members that are a single bit
 // outside every field, the first member of each such value), and the members that stand for a
 // whole value, by value. Each field of at most kMaxTabledWidth bits in a row has the entry
@@ -211,9 +236,9 @@ template <typename E>
 struct BitSetLayout {
     using U = UnsignedBits<E>;
     std::vector<Field<E>> fields = Layout<E>::fields();
-    U masked = 0;
+    static constexpr U masked = maskedBits<E>();
     std::vector<gfx::Member<E>> flags;
-    U flagBits = 0;                     // the union of the flags
+    U flagBits = 0;                     // the union of the flags (flagBitsOf)
     std::vector<ByValue> codesByValue;  // one for each field
     ByValue wholes;
     // For each tabled field, its entry for each value its bits can hold, and the entry's short text
@@ -243,7 +268,6 @@ struct BitSetLayout {
     std::string_view noneText;
 
     BitSetLayout() {
-        for (const auto& field : fields) masked = static_cast<U>(masked | field.mask);
         for (const auto& member : gfx::members<E>()) {
             const auto value = static_cast<U>(member.value);
             if (!isFlag(value) || (value & flagBits) != 0) continue;
@@ -297,7 +321,7 @@ struct BitSetLayout {
         }
     }
 
-    bool isFlag(U value) const { return value != 0 && (value & (value - 1)) == 0 && (value & masked) == 0; }
+    static bool isFlag(U value) { return isFlagOf<E>(value); }
 
     // The most bytes a short view of the type can take: the whole value's name, or every field's
     // longest entry, every flag, other bits and "none".
@@ -446,11 +470,18 @@ void visitFields(unsigned long long raw, Visit&& visit) {
         // The flags that are set, in the order of their bits (which is the order the members give
         // them in).
         if constexpr (pieces) {
-            for (auto set = static_cast<std::uint64_t>(outside & layout.flagBits); set != 0;) {
-                const auto byte = static_cast<std::size_t>(__builtin_ctzll(set)) / 8;
-                add(layout.flagRuns[byte][(set >> (8 * byte)) & 0xffU]);
-                set &= ~(std::uint64_t{0xff} << (8 * byte));
-            }
+            // Byte by byte, only those that hold flags, each as a constant.
+            constexpr auto kFlagBits = static_cast<std::uint64_t>(flagBitsOf<E>());
+            const auto byteOfFlags = [&](auto index) __attribute__((always_inline)) {
+                constexpr std::size_t byte = decltype(index)::value;
+                constexpr std::uint64_t inByte = (kFlagBits >> (8 * byte)) & 0xffU;
+                if constexpr (inByte != 0) {
+                    const std::string_view run = layout.flagRuns[byte][static_cast<std::size_t>(
+                        (static_cast<std::uint64_t>(outside) >> (8 * byte)) & inByte)];
+                    if (!run.empty()) add(run);
+                }
+            };
+            eachIndex<sizeof(U)>(byteOfFlags);
         } else {
             for (auto set = static_cast<std::uint64_t>(outside & layout.flagBits); set != 0; set &= set - 1) {
                 add(layout.flagAt[static_cast<std::size_t>(__builtin_ctzll(set))]);
