@@ -38,18 +38,6 @@ constexpr bool isHexDigit(char c) {
     return (c >= '0' && c <= '9') || (lowerAscii(c) >= 'a' && lowerAscii(c) <= 'f');
 }
 
-// The 256 pairs of lowercase hex digits, "00" to "ff", by the byte they write.
-struct HexDigitPairs {
-    char of[512]{};
-    constexpr HexDigitPairs() {
-        for (std::size_t byte = 0; byte < 256; ++byte) {
-            of[2 * byte] = kHexDigits[byte >> 4];
-            of[2 * byte + 1] = kHexDigits[byte & 15U];
-        }
-    }
-};
-inline constexpr HexDigitPairs kHexDigitPairs{};
-
 // `name` as names are compared: in lower case, without '_' and '-' ("Buffer_Usage" and
 // "buffer-usage" are both "bufferusage").
 inline std::string normalizedName(std::string_view name) {

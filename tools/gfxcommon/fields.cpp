@@ -553,46 +553,28 @@ FieldView fieldsOf(std::size_t type, unsigned long long bits) {
 
 namespace {
 
-// The eight hex digits of `half`, most significant first, as the bytes of a word in memory order:
-// two digits a byte, from the table of the 256 digit pairs.
-inline std::uint64_t hexDigitsOf(std::uint32_t half) {
-    std::uint64_t digits = 0;
-    for (unsigned byte = 0; byte < 4; ++byte) {
-        std::uint16_t pair = 0;
-        const std::size_t index = (half >> (24 - 8 * byte)) & 0xffU;
-        std::memcpy(&pair, kHexDigitPairs.of + 2 * index, 2);
-        digits |= std::uint64_t{pair} << (16 * byte);
-    }
-    return digits;
-}
-
 // Writes `bits` in hex as toHexString has it ("0x" and the digits, or "0") at `out`, which has 32
-// bytes of room, and returns its end. The digits are made eight at a time into a word, and the
-// leading zeros shifted out.
+// bytes of room, and returns its end. The significant digits are shifted to the top and all sixteen
+// made at once, in the compiler's own vectors: the bytes, most significant first, their high and
+// low digits interleaved.
 inline char* writeHex(char* out, unsigned long long bits) {
     if (bits == 0) {
         *out = '0';
         return out + 1;
     }
+    using Words = std::uint64_t __attribute__((vector_size(16)));
+    using Bytes = std::uint8_t __attribute__((vector_size(16)));
+    using Digits = std::int8_t __attribute__((vector_size(16)));  // signed, for one compare
     out[0] = '0';
     out[1] = 'x';
-    char* at = out + 2;
-    const auto high = static_cast<std::uint32_t>(bits >> 32);
-    const auto low = static_cast<std::uint32_t>(bits);
-    // The first word's significant digits, then, for a value past 32 bits, all eight of the second.
-    const std::uint32_t leading = high != 0 ? high : low;
-    // Each leading zero digit is four of the leading zero bits, and a byte of the word.
-    const auto zeroBits = static_cast<unsigned>(__builtin_clz(leading)) & ~3U;
-    const std::uint64_t first = hexDigitsOf(leading) >> (2 * zeroBits);
-    std::memcpy(at, &first, 8);
-    at += 8 - zeroBits / 4;
-    if (high != 0) {
-        // A field of the high half (vendor_hi) has no bits in the low one.
-        const std::uint64_t second = low == 0 ? 0x3030303030303030ULL : hexDigitsOf(low);
-        std::memcpy(at, &second, 8);
-        at += 8;
-    }
-    return at;
+    const auto zeroDigits = static_cast<unsigned>(__builtin_clzll(bits)) / 4;
+    const auto bytes = reinterpret_cast<Bytes>(Words{__builtin_bswap64(bits << (4 * zeroDigits)), 0});
+    const auto values = reinterpret_cast<Digits>(
+        __builtin_shufflevector(bytes >> 4, bytes & 0xf, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
+    // '0' for each digit, and 'a' - '0' - 10 more for each of 10 or more.
+    const Digits text = values + '0' + ((values > 9) & ('a' - '0' - 10));
+    std::memcpy(out + 2, &text, sizeof text);
+    return out + 2 + 16 - zeroDigits;
 }
 
 // A short view written into room made for it (shortViewRoom): a label is made of a dozen small
