@@ -254,10 +254,17 @@ inline constexpr std::size_t kSafeDigits = 19;
 // `magnitude`: what most numbers are, read without the other steps of the rules.
 constexpr bool plainDecimal(std::string_view text, unsigned long long& magnitude) {
     if (text.empty() || text.size() > kSafeDigits || text[0] < '1' || text[0] > '9') return false;
-    for (const char c : text) {
-        const auto digit = static_cast<unsigned char>(static_cast<unsigned char>(c) - '0');
-        if (digit > 9) return false;
-        magnitude = magnitude * 10 + digit;
+    const auto digitAt = [&](std::size_t at) {
+        return static_cast<unsigned char>(static_cast<unsigned char>(text[at]) - '0');
+    };
+    // Two digits a round, after the first of an odd count (which is checked above).
+    std::size_t at = text.size() % 2;
+    magnitude = at == 1 ? digitAt(0) : 0;
+    for (; at < text.size(); at += 2) {
+        const unsigned high = digitAt(at);
+        const unsigned low = digitAt(at + 1);
+        if (high > 9 || low > 9) return false;
+        magnitude = magnitude * 100 + high * 10 + low;
     }
     return true;
 }
