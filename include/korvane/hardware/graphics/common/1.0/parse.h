@@ -261,8 +261,8 @@ constexpr bool plainDecimal(std::string_view text, unsigned long long& magnitude
     std::size_t at = text.size() % 2;
     magnitude = at == 1 ? digitAt(0) : 0;
     for (; at < text.size(); at += 2) {
-        const unsigned high = digitAt(at);
-        const unsigned low = digitAt(at + 1);
+        const unsigned long long high = digitAt(at);
+        const unsigned long long low = digitAt(at + 1);
         if (high > 9 || low > 9) return false;
         magnitude = magnitude * 100 + high * 10 + low;
     }
