@@ -79,15 +79,17 @@ template <typename Target>
 }
 
 // The command's output as annotate() writes it: every span and annotation has bytes readable after
-// it (the rest of the input, or PaddedText::kReadAhead), so short ones go in fixed moves.
+// it (the rest of the input, or PaddedText::kReadAhead), so short ones go in fixed moves, as wide
+// as the target's registers make them.
+template <typename Target>
 struct Writing {
     Output& out;
     const char* end;
     [[gnu::always_inline]] void copy(const char* from, std::size_t size) {
-        out.write(from, size, static_cast<std::size_t>(end - from));
+        out.write<Target::kWidestMove>(from, size, static_cast<std::size_t>(end - from));
     }
     [[gnu::always_inline]] void insert(std::string_view annotation) {
-        out.writePadded(annotation.data(), annotation.size());
+        out.writePadded<Target::kWidestMove>(annotation.data(), annotation.size());
     }
 };
 
@@ -341,7 +343,7 @@ bool Annotator::readValue(std::string_view line, std::size_t separator, Candidat
 
 template <typename Target>
 [[gnu::always_inline]] inline void Annotator::annotateOn(Output& out, std::string_view line) {
-    scan::Writing writing{out, line.data() + line.size()};
+    scan::Writing<Target> writing{out, line.data() + line.size()};
     ScanOn<Target> scanner{*this};
     annotateWith(writing, line, scanner);
 }

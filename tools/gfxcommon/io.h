@@ -40,6 +40,11 @@ void guardClosedStandardStreams();
 // they are (annotate's spans and annotations) into a block of their own without a call into the
 // string. Both go out in the order they were made.
 class Output {
+    // Two moves take any text with kReadablePast readable bytes after it, and four any annotation
+    // (padding.h), which so stays on the fast path.
+    static constexpr std::size_t kMove = kReadablePast / 2;
+    static_assert(2 * kMove == kReadablePast, "a short run goes out in two moves");
+
 public:
     explicit Output(int fd, std::string name);
     // The text gathered after the block's bytes; while it may hold any, write() takes its slower way.
@@ -63,10 +68,20 @@ public:
         writeSlowly(data, size);
     }
     // write(), for bytes that have at least `readable` bytes readable from `data`: a short run is
-    // copied in fixed moves of kMove bytes, without a call.
+    // copied in fixed moves of kMove bytes, without a call. Where a register holds less than a move
+    // (`widest` bytes), a run of one move is told apart first: that costs a test of its size, and
+    // saves the second move's loads and stores.
+    template <std::size_t widest = kMove>
     [[gnu::always_inline]] void write(const char* data, std::size_t size, std::size_t readable) {
         if (at_ < fastEnd_) {
             char* const to = at_;
+            if constexpr (widest < kMove) {
+                if (size <= kMove && readable >= 2 * kMove) {
+                    move<1>(to, data);
+                    at_ = to + size;
+                    return;
+                }
+            }
             if (size <= 2 * kMove && readable >= 2 * kMove) {
                 move<2>(to, data);
                 at_ = to + size;
@@ -83,13 +98,21 @@ public:
     // write(), for a text with kAnnotationReadablePast readable bytes after it, as every annotation
     // has (padding.h): up to kLabelMoves moves' worth goes in that many fixed moves, whatever its
     // count, which most labels take (bench/README.md); a longer one takes write()'s ways.
+    template <std::size_t widest = kMove>
     [[gnu::always_inline]] void writePadded(const char* data, std::size_t size) {
+        if constexpr (widest < kMove) {
+            if (at_ < fastEnd_ && size <= kMove) {
+                move<1>(at_, data);
+                at_ += size;
+                return;
+            }
+        }
         if (at_ < fastEnd_ && size <= kLabelMoves * kMove) {
             move<kLabelMoves>(at_, data);
             at_ += size;
             return;
         }
-        write(data, size, size + kAnnotationReadablePast);
+        write<widest>(data, size, size + kAnnotationReadablePast);
     }
     void put(char c) { write(&c, 1); }
     // Whether a reader sees the output as it comes: a terminal, a pipe or a socket.
@@ -100,10 +123,6 @@ private:
     void writeDirect(const char* data, std::size_t size);
 
     static constexpr std::size_t kBlock = 1 << 16;
-    // Two moves take any text with kReadablePast readable bytes after it, and four any annotation
-    // (padding.h), which so stays on the fast path.
-    static constexpr std::size_t kMove = kReadablePast / 2;
-    static_assert(2 * kMove == kReadablePast, "a short run goes out in two moves");
     static constexpr std::size_t kLongestMove = 4 * kMove;
     static_assert(kLongestMove == kAnnotationReadablePast, "an annotation goes out in four moves");
     static constexpr std::size_t kLabelMoves = 3;

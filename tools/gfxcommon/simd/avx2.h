@@ -47,6 +47,7 @@ GFXCOMMON_TARGET_AVX2 inline std::uint32_t candidates(const char* at, __m256i lo
 
 struct Target : sse2::Target {
     static constexpr ScanPath kPath = ScanPath::Avx2;
+    static constexpr std::size_t kWidestMove = 32;
 
     [[gnu::noinline]] GFXCOMMON_TARGET_AVX2 static void classify(std::string_view text, std::size_t from,
                                                                  std::size_t blocks, std::uint64_t* masks,

@@ -18,6 +18,7 @@ namespace gfxcommon::simd::neon {
 struct Target : CompiledAsIs {
     static constexpr ScanPath kPath = ScanPath::Neon;
     static constexpr bool kReadsSpansWhole = true;
+    static constexpr std::size_t kWidestMove = 16;
     static constexpr bool kEndsTokensInVectors = true;
 
     using Vector = uint8x16_t;

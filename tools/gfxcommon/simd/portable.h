@@ -66,6 +66,7 @@ inline constexpr Separators kSeparators{};
 struct Target : CompiledAsIs {
     static constexpr ScanPath kPath = ScanPath::Portable;
     static constexpr bool kReadsSpansWhole = false;
+    static constexpr std::size_t kWidestMove = 16;
     // A token's end is found a byte at a time: most tokens are shorter than the sixteen bytes that
     // finding letters and digits in 64-bit words reads.
     static constexpr bool kEndsTokensInVectors = false;

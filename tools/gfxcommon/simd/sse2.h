@@ -42,6 +42,7 @@ __m128i inRange(__m128i bytes) {
 struct Target : CompiledAsIs {
     static constexpr ScanPath kPath = ScanPath::Sse2;
     static constexpr bool kReadsSpansWhole = true;
+    static constexpr std::size_t kWidestMove = 16;
     static constexpr bool kEndsTokensInVectors = true;
 
     using Vector = __m128i;
