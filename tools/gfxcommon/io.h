@@ -112,6 +112,16 @@ public:
             at_ += size;
             return;
         }
+        if constexpr (widest >= kMove) {
+            // A long label (a usage's dozen pieces) past the four moves write() makes, and short
+            // enough for twice that many: with more than kAnnotationReadablePast bytes, it has as
+            // many readable after its start.
+            if (at_ < fastEnd_ && size > kLongestMove && size <= kLongLabelMove) {
+                move<kLongLabelMove / kMove>(at_, data);
+                at_ += size;
+                return;
+            }
+        }
         write<widest>(data, size, size + kAnnotationReadablePast);
     }
     void put(char c) { write(&c, 1); }
@@ -126,6 +136,10 @@ private:
     static constexpr std::size_t kLongestMove = 4 * kMove;
     static_assert(kLongestMove == kAnnotationReadablePast, "an annotation goes out in four moves");
     static constexpr std::size_t kLabelMoves = 3;
+    // A long label's moves, where registers are as wide as a move (see writePadded).
+    static constexpr std::size_t kLongLabelMove = 2 * kLongestMove;
+    static_assert(kLongLabelMove <= kLongestMove + kAnnotationReadablePast,
+                  "a label longer than four moves has eight moves' bytes readable");
     // `moves` fixed moves from `from` to `to`: no call and no loop, whatever the text's size.
     template <std::size_t moves>
     [[gnu::always_inline]] static void move(char* to, const char* from) {
@@ -135,8 +149,8 @@ private:
     [[gnu::always_inline]] static void moveEach(char* to, const char* from, std::index_sequence<each...>) {
         (std::memcpy(to + each * kMove, from + each * kMove, kMove), ...);
     }
-    // Fewer bytes than this in the block, and a fixed move still fits.
-    static constexpr std::size_t kFastLimit = kBlock - kLongestMove;
+    // Fewer bytes than this in the block, and any fixed move still fits.
+    static constexpr std::size_t kFastLimit = kBlock - kLongLabelMove;
     std::size_t used() const { return static_cast<std::size_t>(at_ - block_.get()); }
     int fd_;
     std::string name_;
