@@ -202,6 +202,28 @@ constexpr std::uint64_t eightHexDigits(std::uint64_t word) {
     return (value << 16 | value >> 32) & 0xffffffffULL;
 }
 
+// hexDigitsFrom for the texts that are not read eight digits at a time (short ones, and ones with
+// more digits than fit): one digit at a time, after the leading zeros. Out of line, as they are
+// rare in logs and each caller's copy would be compiled for nothing.
+template <typename E>
+[[gnu::noinline]] constexpr ParsedNumber<E> hexDigitsOneByOne(std::string_view text, std::size_t at) {
+    using U = UnsignedBits<E>;
+    while (at < text.size() && text[at] == '0') ++at;
+    const std::size_t significant = text.size() - at;
+    // Wide enough for any number that fits (one that does not is refused below). A character that
+    // is no digit reads as 16, whose bit no digit has: one test after the loop finds it.
+    std::uint64_t bits = 0;
+    unsigned read = 0;
+    for (; at < text.size(); ++at) {
+        const unsigned digit = hexDigit(text[at]);
+        read |= digit;
+        bits = bits << 4 | digit;
+    }
+    if (read > 15) return {0, ParseError::NotANumber};
+    if (significant > sizeof(U) * 2) return {0, ParseError::OutOfRange};
+    return {static_cast<U>(bits), ParseError::None};
+}
+
 // The hex digits of `text` from `at` to its end as a bit pattern of E's width: every character must
 // be a digit (a malformed number is never "out of range"), and the significant ones must fit.
 template <typename E>
@@ -226,20 +248,7 @@ constexpr ParsedNumber<E> hexDigitsFrom(std::string_view text, std::size_t at) {
         }
         return {static_cast<U>(bits), ParseError::None};
     }
-    while (at < text.size() && text[at] == '0') ++at;
-    const std::size_t significant = text.size() - at;
-    // Wide enough for any number that fits (one that does not is refused below). A character that
-    // is no digit reads as 16, whose bit no digit has: one test after the loop finds it.
-    std::uint64_t bits = 0;
-    unsigned read = 0;
-    for (; at < text.size(); ++at) {
-        const unsigned digit = hexDigit(text[at]);
-        read |= digit;
-        bits = bits << 4 | digit;
-    }
-    if (read > 15) return {0, ParseError::NotANumber};
-    if (significant > sizeof(U) * 2) return {0, ParseError::OutOfRange};
-    return {static_cast<U>(bits), ParseError::None};
+    return hexDigitsOneByOne<E>(text, at);
 }
 
 // Whether `text` starts with "0x" or "0X".
