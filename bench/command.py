@@ -86,13 +86,26 @@ def generate(path, kind, lines):
         out.writelines(chunk)
 
 
+def split_environment(args):
+    """"env NAME=VALUE ... COMMAND" as the environment to run COMMAND in, and COMMAND: the settings are
+    given to the process itself, so that no run of `env` is timed or counted as the command's."""
+    environment = dict(os.environ)
+    while args[0] == "env" or "=" in args[0]:
+        if args[0] != "env":
+            name, value = args[0].split("=", 1)
+            environment[name] = value
+        args = args[1:]
+    return environment, args
+
+
 def run_once(args, stdin_path, report):
     """The CPU seconds and the peak resident kilobytes of one run. The command runs under GNU time,
     which reports its peak memory (a child of this process would start at Python's); its CPU time is
     what wait4() gives for GNU time and the command it waited for, to the microsecond."""
+    environment, args = split_environment(args)
     with open(stdin_path, "rb") as stdin, open(os.devnull, "wb") as stdout:
         process = subprocess.Popen(["/usr/bin/time", "-o", report, "-f", "%x %M"] + args, stdin=stdin, stdout=stdout,
-                                   stderr=subprocess.DEVNULL)
+                                   stderr=subprocess.DEVNULL, env=environment)
         _, _, usage = os.wait4(process.pid, 0)
     with open(report) as figures:
         status, peak = figures.read().split()[-2:]
@@ -119,12 +132,7 @@ def side_by_side(a, b, stdin_path, repeat, report, b_stdin_path=None):
 def instructions_per_line(args, path, lines):
     """Callgrind's count of the instructions `args` runs on the first `lines` lines of `path`, less
     its count on an empty input, per line."""
-    environment = dict(os.environ)
-    while args[0] == "env" or "=" in args[0]:  # "env NAME=VALUE ... COMMAND": the settings, then the command
-        if args[0] != "env":
-            name, value = args[0].split("=", 1)
-            environment[name] = value
-        args = args[1:]
+    environment, args = split_environment(args)
 
     def collected(stdin_path):
         with open(stdin_path, "rb") as stdin:
