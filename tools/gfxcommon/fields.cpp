@@ -238,8 +238,8 @@ struct BitSetLayout {
     std::vector<Field<E>> fields = Layout<E>::fields();
     static constexpr U masked = maskedBits<E>();
     std::vector<gfx::Member<E>> flags;
-    U flagBits = 0;                     // the union of the flags (flagBitsOf)
-    std::vector<ByValue> codesByValue;  // one for each field
+    static constexpr U flagBits = flagBitsOf<E>();  // the union of the flags
+    std::vector<ByValue> codesByValue;              // one for each field
     ByValue wholes;
     // For each tabled field, its entry for each value its bits can hold, and the entry's short text
     // complete, its bits in hex (empty where there is no entry).
@@ -268,10 +268,11 @@ struct BitSetLayout {
     std::string_view noneText;
 
     BitSetLayout() {
+        U listed = 0;
         for (const auto& member : gfx::members<E>()) {
             const auto value = static_cast<U>(member.value);
-            if (!isFlag(value) || (value & flagBits) != 0) continue;
-            flagBits = static_cast<U>(flagBits | value);
+            if (!isFlagOf<E>(value) || (value & listed) != 0) continue;
+            listed = static_cast<U>(listed | value);
             flags.push_back(member);
         }
         std::vector<gfx::Member<E>> standing;
@@ -321,8 +322,6 @@ struct BitSetLayout {
         }
     }
 
-    static bool isFlag(U value) { return isFlagOf<E>(value); }
-
     // The most bytes a short view of the type can take: the whole value's name, or every field's
     // longest entry, every flag, other bits and "none".
     std::size_t longestShortView() const {
@@ -359,7 +358,7 @@ struct BitSetLayout {
             if (value == field.mask) return false;
             if (value != 0 && (value & ~field.mask) == 0) return false;  // inside a field, yet none of its codes
         }
-        return !(isFlag(value) && hasComponents());
+        return !(isFlagOf<E>(value) && hasComponents());
     }
 
     // What a field shows when it holds `held`: the code it holds, or its bits when they are none of
@@ -471,7 +470,7 @@ void visitFields(unsigned long long raw, Visit&& visit) {
         // them in).
         if constexpr (pieces) {
             // Byte by byte, only those that hold flags, each as a constant.
-            constexpr auto kFlagBits = static_cast<std::uint64_t>(flagBitsOf<E>());
+            constexpr auto kFlagBits = static_cast<std::uint64_t>(BitSetLayout<E>::flagBits);
             const auto byteOfFlags = [&](auto index) __attribute__((always_inline)) {
                 constexpr std::size_t byte = decltype(index)::value;
                 constexpr std::uint64_t inByte = (kFlagBits >> (8 * byte)) & 0xffU;
@@ -533,7 +532,7 @@ LayoutView layoutOf(std::size_t type) {
                     return std::any_of(field.codes.begin(), field.codes.end(),
                                        [&](const auto& code) { return code.name == name; });
                 });
-                noValue = !isCode && !layout.isFlag(static_cast<UnsignedBits<E>>(member.value)) &&
+                noValue = !isCode && !isFlagOf<E>(static_cast<UnsignedBits<E>>(member.value)) &&
                           !layout.standsForWholeValue(member);
             }
         }
